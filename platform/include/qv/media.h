@@ -1,0 +1,73 @@
+#pragma once
+// The process's one media engine: FFmpeg decodes to PCM; QAudioSink plays
+// it when an output device exists, otherwise a real-time clock consumes it,
+// so modes, positions and ends behave the same on a machine without sound.
+//
+// Two services stand on it: wave sounds played from memory (sndPlaySoundA)
+// and the multimedia command-string interpreter (mciSendStringA).
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "qv/export.h"
+
+namespace qv {
+
+// Flags of sndPlaySoundA.
+constexpr unsigned SND_SYNC = 0;
+constexpr unsigned SND_ASYNC = 1;
+constexpr unsigned SND_NODEFAULT = 2;
+constexpr unsigned SND_MEMORY = 4;
+
+// Plays a wave sound. With SND_MEMORY, `sound` points to a whole RIFF WAVE
+// image of `size` bytes (PCM or MS ADPCM). A null `sound` stops the wave
+// sound that plays. One wave sound plays per process: a new one cuts the
+// previous one off. Returns false when nothing could be played; never
+// throws, never plays a default sound. The engine keeps its own copy of
+// what it plays, so the caller's bytes are read only during the call.
+QV_EXPORT bool sndPlaySoundA(const void* sound, unsigned flags, std::size_t size = 0);
+
+// Sends a multimedia command string ("open", "play", "pause", "resume",
+// "stop", "seek", "close", "status"; verbs and keywords in any case). A
+// device is named by its quoted full path (the file it opened) or by an
+// alias. Returns 0 on success or a nonzero error number; a failed command
+// changes nothing. `returnString` (may be null) receives the reply of a
+// status query ("playing", "paused", "stopped", a number); on failure it is
+// left empty. `callback` is ignored.
+QV_EXPORT std::uint32_t mciSendStringA(const char* command, char* returnString,
+                                       unsigned returnLength, void* callback);
+
+namespace media {
+
+enum class Output { Auto, Device, Clock };
+
+// Chooses the output before the engine starts (tests, benchmarks). Auto
+// (the default) takes the environment variable QIRAVO_AUDIO ("clock" or
+// "device") when set, else a device when Qt reports a default output.
+QV_EXPORT void SetOutput(Output output);
+// True once the engine plays through a real device rather than the clock.
+QV_EXPORT bool UsingDevice();
+
+// PCM frames handed to the output since the engine started (all sources).
+QV_EXPORT std::uint64_t FramesDelivered();
+
+struct WaveStatus {
+  bool playing = false;          // a wave sound is playing now
+  std::uint32_t sourceCrc = 0;   // CRC-32 of the wave image that plays / played last
+  std::uint64_t framesPlayed = 0;
+  std::uint64_t totalFrames = 0;
+};
+QV_EXPORT WaveStatus GetWaveStatus();
+
+// Decodes a whole file or memory image to interleaved 16-bit stereo PCM at
+// the engine's rate. Returns false when it is not playable audio.
+QV_EXPORT bool DecodeFile(const std::string& path, std::vector<std::int16_t>* pcm);
+QV_EXPORT bool DecodeMemory(const void* data, std::size_t size, std::vector<std::int16_t>* pcm);
+QV_EXPORT int SampleRate();
+
+// Closes every device and stops every sound (process end, tests).
+QV_EXPORT void Shutdown();
+
+}  // namespace media
+}  // namespace qv
