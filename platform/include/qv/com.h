@@ -14,6 +14,7 @@
 #include <string>
 
 #include "qv/export.h"
+#include "qv/module.h"
 
 namespace qv::com {
 
@@ -23,6 +24,12 @@ constexpr int S_FALSE = 1;
 constexpr int E_FAIL = -1;
 constexpr int E_CLASSNOTAVAILABLE = -2;
 constexpr int SELFREG_E_CLASS = -3;
+
+// Signatures of the four entry points, as looked up with dlsym.
+using RegisterServerFn = int (*)();
+using UnregisterServerFn = int (*)();
+using GetClassObjectFn = int (*)(const char* clsid, void** factory);
+using CanUnloadNowFn = int (*)();
 
 // What a component registers: its one creatable class.
 struct ClassInfo {
@@ -80,40 +87,47 @@ QV_EXPORT ObjectRef CreateObject(const QString& progId);
 QV_EXPORT QVariant CallByName(const ObjectRef& object, const char* method,
                               const QVariantList& args = {});
 
-// Registry operations, used by the entry points of each server.
+// Registry operations, used by the entry points of each server. They do not
+// throw: they answer S_OK, or SELFREG_E_CLASS with the reason kept for
+// RegistryError(). Unregistering removes only the entries of that class.
 QV_EXPORT QString RegistryPath();
 QV_EXPORT int RegisterServer(const ClassInfo& info, const std::string& serverPath);
 QV_EXPORT int UnregisterServer(const ClassInfo& info);
+// Why the last RegisterServer/UnregisterServer failed; empty after a success.
+QV_EXPORT std::string RegistryError();
 // The server file registered for a ProgID, empty when none.
 QV_EXPORT std::string ServerOf(const QString& progId);
+
+// Class ids compare without regard to case.
+QV_EXPORT bool SameClassId(const char* a, const char* b);
 
 }  // namespace qv::com
 
 // Defines the four entry points of an in-process server whose one class is
 // `Class` (a qv::com::Object with a constructor taking std::atomic<int>*).
-#define QV_COMPONENT_ENTRY_POINTS(Class, PROGID, CLSID, CLASSNAME, TYPELIB)                    \
-  namespace {                                                                                   \
-  std::atomic<int> qvLiveObjects{0};                                                            \
-  const qv::com::ClassInfo qvClassInfo{PROGID, CLSID, CLASSNAME, TYPELIB};                      \
-  class QvFactory final : public qv::com::ClassFactory {                                        \
-   public:                                                                                      \
-    qv::com::Object* CreateInstance() override { return new Class(&qvLiveObjects); }           \
-  };                                                                                            \
-  }                                                                                             \
-  extern "C" QV_EXPORT int DllRegisterServer() {                                                \
-    return qv::com::RegisterServer(qvClassInfo,                                                 \
-                                   qv::ModuleFileOf(reinterpret_cast<const void*>(&DllRegisterServer))); \
-  }                                                                                             \
+// Use it once per component, at namespace scope.
+#define QV_COMPONENT_ENTRY_POINTS(Class, PROGID, CLSID, CLASSNAME, TYPELIB)                      \
+  namespace {                                                                                     \
+  std::atomic<int> qvLiveObjects{0};                                                              \
+  const qv::com::ClassInfo qvClassInfo{PROGID, CLSID, CLASSNAME, TYPELIB};                        \
+  class QvFactory final : public qv::com::ClassFactory {                                          \
+   public:                                                                                        \
+    qv::com::Object* CreateInstance() override { return new Class(&qvLiveObjects); }             \
+  };                                                                                              \
+  }                                                                                               \
+  extern "C" QV_EXPORT int DllRegisterServer() {                                                  \
+    /* Any address inside this server names its file. */                                         \
+    return qv::com::RegisterServer(qvClassInfo, qv::ModuleFileOf(&qvLiveObjects));               \
+  }                                                                                               \
   extern "C" QV_EXPORT int DllUnregisterServer() { return qv::com::UnregisterServer(qvClassInfo); } \
-  extern "C" QV_EXPORT int DllGetClassObject(const char* clsid, void** factory) {               \
-    if (!factory) return qv::com::E_FAIL;                                                       \
-    *factory = nullptr;                                                                         \
-    if (!clsid || QString::fromLatin1(clsid).compare(QLatin1String(CLSID), Qt::CaseInsensitive) != 0) \
-      return qv::com::E_CLASSNOTAVAILABLE;                                                      \
-    static QvFactory instance;                                                                  \
-    *factory = static_cast<qv::com::ClassFactory*>(&instance);                                  \
-    return qv::com::S_OK;                                                                       \
-  }                                                                                             \
-  extern "C" QV_EXPORT int DllCanUnloadNow() {                                                  \
-    return qvLiveObjects.load() == 0 ? qv::com::S_OK : qv::com::S_FALSE;                        \
+  extern "C" QV_EXPORT int DllGetClassObject(const char* clsid, void** factory) {                 \
+    if (!factory) return qv::com::E_FAIL;                                                         \
+    *factory = nullptr;                                                                           \
+    if (!qv::com::SameClassId(clsid, CLSID)) return qv::com::E_CLASSNOTAVAILABLE;                 \
+    static QvFactory instance;                                                                    \
+    *factory = static_cast<qv::com::ClassFactory*>(&instance);                                    \
+    return qv::com::S_OK;                                                                         \
+  }                                                                                               \
+  extern "C" QV_EXPORT int DllCanUnloadNow() {                                                    \
+    return qvLiveObjects.load() == 0 ? qv::com::S_OK : qv::com::S_FALSE;                          \
   }

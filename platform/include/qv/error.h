@@ -24,6 +24,7 @@ enum ErrorNumber : int {
   kErrPermissionDenied = 70,
   kErrPathFileAccess = 75,
   kErrPathNotFound = 76,
+  kErrInvalidPropertyValue = 380,
   kErrInvalidPicture = 481,
   kErrCannotCreateObject = 429,
   kErrNoSuchMethod = 438,

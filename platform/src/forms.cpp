@@ -1,0 +1,321 @@
+// Windows and controls on Qt Widgets.
+#include "qv/forms.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QEventLoop>
+#include <QFocusEvent>
+#include <QFontDatabase>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QScreen>
+#include <cmath>
+
+#include "qv/error.h"
+
+namespace qv {
+
+int TwipsToPixels(double twips) { return static_cast<int>(std::lround(twips / kTwipsPerPixel)); }
+double PixelsToTwips(int pixels) { return static_cast<double>(pixels) * kTwipsPerPixel; }
+
+void Place(QWidget* w, int leftTw, int topTw, int widthTw, int heightTw) {
+  w->setGeometry(TwipsToPixels(leftTw), TwipsToPixels(topTw), TwipsToPixels(widthTw),
+                 TwipsToPixels(heightTw));
+}
+
+void Move(QWidget* w, int leftTw, int topTw) { w->move(TwipsToPixels(leftTw), TwipsToPixels(topTw)); }
+
+namespace {
+QSize gScreenOverride;
+std::function<void(Form*)>& ModalHook() {
+  static std::function<void(Form*)> hook;
+  return hook;
+}
+QPointer<QWidget> gCapture;
+}  // namespace
+
+QSize ScreenSize() {
+  if (gScreenOverride.isValid() && !gScreenOverride.isEmpty()) return gScreenOverride;
+  if (QScreen* s = QGuiApplication::primaryScreen()) return s->geometry().size();
+  return {800, 600};
+}
+
+void SetScreenSizeOverride(QSize pixels) { gScreenOverride = pixels; }
+
+QPoint CentredPosition(QSize screenTw, QSize panelTw) {
+  return {(screenTw.width() - panelTw.width()) / 2, (screenTw.height() - panelTw.height()) / 2};
+}
+
+QColor WinColor(std::uint32_t value) {
+  if (value & 0x80000000u) {
+    switch (value & 0xFFu) {
+      case 0x05: return QColor(255, 255, 255);  // window
+      case 0x08: return QColor(0, 0, 0);        // window text
+      case 0x0F: return QColor(240, 240, 240);  // button face
+      case 0x12: return QColor(0, 0, 0);        // button text
+      default: return QColor(0, 0, 0);
+    }
+  }
+  return QColor(static_cast<int>(value & 0xFF), static_cast<int>((value >> 8) & 0xFF),
+                static_cast<int>((value >> 16) & 0xFF));
+}
+
+QFont WinFont(const QString& name, double points, bool bold) {
+  QString family;
+  if (name == QStringLiteral("宋体")) family = QStringLiteral("Noto Serif CJK SC");
+  else if (name == QStringLiteral("楷体_GB2312") || name == QStringLiteral("楷体"))
+    family = QStringLiteral("AR PL UKai CN");
+  else family = QStringLiteral("Noto Sans CJK SC");
+  QFont f(family);
+  f.setPixelSize(static_cast<int>(std::lround(points * 96.0 / 72.0)));
+  f.setBold(bold);
+  f.setStyleStrategy(QFont::PreferAntialias);
+  return f;
+}
+
+// ---- Form ----
+
+Form::Form(QWidget* parent) : QWidget(parent, Qt::Window) {
+  setAttribute(Qt::WA_DeleteOnClose, false);
+}
+
+Form::~Form() = default;
+
+void Form::SetModalHook(std::function<void(Form*)> hook) { ModalHook() = std::move(hook); }
+
+void Form::MakeFullScreen(const QColor& background) {
+  fullScreen_ = true;
+  setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+  QPalette pal = palette();
+  pal.setColor(QPalette::Window, background);
+  setPalette(pal);
+  setAutoFillBackground(true);
+  setGeometry(QRect(QPoint(0, 0), ScreenSize()));
+}
+
+void Form::Load() {
+  if (loaded_) return;
+  loaded_ = true;
+  Form_Load();
+}
+
+void Form::Show() {
+  Load();
+  if (unloading_) return;
+  if (fullScreen_) setGeometry(QRect(QPoint(0, 0), ScreenSize()));
+  show();
+  raise();
+  activateWindow();
+}
+
+void Form::ShowModal() {
+  QPointer<Form> self(this);
+  Load();
+  if (!self || unloading_) {
+    if (self) deleteLater();
+    return;
+  }
+  setWindowModality(Qt::ApplicationModal);
+  if (fullScreen_) setGeometry(QRect(QPoint(0, 0), ScreenSize()));
+  show();
+  raise();
+  activateWindow();
+  QEventLoop loop;
+  modalLoop_ = &loop;
+  if (ModalHook()) {
+    QTimer::singleShot(0, this, [this]() {
+      if (ModalHook() && !unloading_) ModalHook()(this);
+    });
+  }
+  if (!unloading_) loop.exec(QEventLoop::DialogExec);
+  modalLoop_ = nullptr;
+  if (self) self->deleteLater();
+}
+
+void Form::Unload() {
+  if (unloading_) return;
+  unloading_ = true;
+  if (gCapture && (gCapture == this || isAncestorOf(gCapture))) ReleaseCapture();
+  if (loaded_) Form_Unload();
+  hide();
+  if (modalLoop_) modalLoop_->quit();
+  else deleteLater();
+}
+
+void Form::closeEvent(QCloseEvent* event) {
+  event->accept();
+  Unload();
+}
+
+// ---- PictureBox ----
+
+PictureBox::PictureBox(QWidget* parent) : QWidget(parent) {}
+
+void PictureBox::SetPicture(const QPixmap& picture) {
+  picture_ = picture;
+  if (autoSize_ && !picture_.isNull()) resize(picture_.deviceIndependentSize().toSize());
+  update();
+}
+
+void PictureBox::SetAutoSize(bool on) {
+  autoSize_ = on;
+  if (on && !picture_.isNull()) resize(picture_.deviceIndependentSize().toSize());
+}
+
+void PictureBox::SetBackColor(const QColor& c) {
+  back_ = c;
+  update();
+}
+
+void PictureBox::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  if (back_.isValid()) p.fillRect(rect(), back_);
+  if (!picture_.isNull()) p.drawPixmap(0, 0, picture_);
+}
+
+// ---- Label ----
+
+Label::Label(QWidget* parent) : QLabel(parent) {
+  setAttribute(Qt::WA_TranslucentBackground);
+  setAutoFillBackground(false);
+  setTextFormat(Qt::PlainText);
+}
+
+void Label::SetCaption(const QString& text) {
+  setText(text);
+  if (autoSize_) adjustSize();
+}
+
+void Label::SetAutoSize(bool on) {
+  autoSize_ = on;
+  if (on) adjustSize();
+}
+
+void Label::SetForeColor(const QColor& c) {
+  fore_ = c;
+  QPalette pal = palette();
+  pal.setColor(QPalette::WindowText, c);
+  setPalette(pal);
+}
+
+void Label::mouseReleaseEvent(QMouseEvent* event) {
+  QLabel::mouseReleaseEvent(event);
+  if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+    emit Click();
+}
+
+// ---- Image ----
+
+Image::Image(QWidget* parent) : QLabel(parent) {
+  setAttribute(Qt::WA_TranslucentBackground);
+  setScaledContents(true);
+}
+
+void Image::SetPicture(const QPixmap& picture) { setPixmap(picture); }
+
+void Image::mouseReleaseEvent(QMouseEvent* event) {
+  QLabel::mouseReleaseEvent(event);
+  if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+    emit Click();
+}
+
+// ---- CommandButton ----
+
+CommandButton::CommandButton(const QString& caption, QWidget* parent) : QPushButton(caption, parent) {
+  setMouseTracking(true);
+  setFocusPolicy(Qt::StrongFocus);
+  setAutoDefault(false);
+  connect(this, &QPushButton::clicked, this, [this]() { emit Click(); });
+}
+
+void CommandButton::focusInEvent(QFocusEvent* event) {
+  QPushButton::focusInEvent(event);
+  emit GotFocus();
+}
+
+void CommandButton::mouseMoveEvent(QMouseEvent* event) {
+  QPushButton::mouseMoveEvent(event);
+  QPointF p = event->position();
+  emit MouseMove(static_cast<int>(event->buttons()), static_cast<int>(event->modifiers()),
+                 static_cast<float>(p.x() * kTwipsPerPixel), static_cast<float>(p.y() * kTwipsPerPixel));
+}
+
+void CommandButton::mouseReleaseEvent(QMouseEvent* event) {
+  // A push button gives up the capture when the mouse button is let go.
+  if (gCapture == this) ReleaseCapture();
+  QPushButton::mouseReleaseEvent(event);
+}
+
+void SetCapture(QWidget* w) {
+  if (!w) return;
+  if (gCapture == w) return;
+  if (gCapture) gCapture->releaseMouse();
+  gCapture = w;
+  w->grabMouse();
+}
+
+void ReleaseCapture() {
+  if (gCapture) gCapture->releaseMouse();
+  gCapture = nullptr;
+}
+
+QWidget* CaptureWidget() { return gCapture; }
+
+// ---- ListBox ----
+
+ListBox::ListBox(QWidget* parent) : QListWidget(parent) {
+  setSelectionMode(QAbstractItemView::SingleSelection);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  connect(this, &QListWidget::currentRowChanged, this, [this](int row) {
+    if (row >= 0) emit Click();
+  });
+}
+
+void ListBox::AddItem(const QString& text) { addItem(text); }
+
+QString ListBox::List(int index) const {
+  if (index < 0 || index >= count()) Raise(kErrInvalidCall, "列表索引 " + std::to_string(index));
+  return item(index)->text();
+}
+
+void ListBox::SetListIndex(int index) {
+  if (index < -1 || index >= count()) Raise(kErrInvalidPropertyValue, "列表索引 " + std::to_string(index));
+  if (index == currentRow()) {
+    if (index >= 0) emit Click();
+    return;
+  }
+  setCurrentRow(index);
+}
+
+// ---- TextBox, Timer ----
+
+TextBox::TextBox(QWidget* parent) : QLineEdit(parent) { setFrame(false); }
+
+Timer::Timer(QObject* parent) : QTimer(parent) {}
+
+void Timer::SetEnabled(bool on) {
+  if (on) start();
+  else stop();
+}
+
+// ---- numbers ----
+
+namespace {
+long long ToInteger(const QString& text, long long lo, long long hi) {
+  QString t = text.trimmed();
+  bool ok = false;
+  double v = t.toDouble(&ok);
+  if (!ok || t.isEmpty() || !std::isfinite(v)) Raise(kErrTypeMismatch, t.toStdString());
+  double r = std::nearbyint(v);  // round half to even
+  if (r < static_cast<double>(lo) || r > static_cast<double>(hi)) Raise(kErrOverflow, t.toStdString());
+  return static_cast<long long>(r);
+}
+}  // namespace
+
+int ToInt16(const QString& text) { return static_cast<int>(ToInteger(text, -32768, 32767)); }
+int ToInt32(const QString& text) {
+  return static_cast<int>(ToInteger(text, -2147483648LL, 2147483647LL));
+}
+
+}  // namespace qv
