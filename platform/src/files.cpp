@@ -239,8 +239,7 @@ QByteArray FieldReader::Next() {
   return field;
 }
 
-namespace {
-QByteArray ReadWholeFile(const std::string& path) {
+QByteArray ReadFileBytes(const std::string& path) {
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) Raise(ErrorFromErrno(errno), path);
   struct stat st{};
@@ -265,9 +264,8 @@ QByteArray ReadWholeFile(const std::string& path) {
   close(fd);
   return data;
 }
-}  // namespace
 
-TextInput::TextInput(const std::string& path) : reader_(ReadWholeFile(path)) {}
+TextInput::TextInput(const std::string& path) : reader_(ReadFileBytes(path)) {}
 
 QString TextInput::ReadField() { return FromCodePage936(reader_.Next()); }
 
@@ -294,7 +292,7 @@ void WriteTextLines(const std::string& path, const QStringList& lines) {
 }
 
 QPixmap LoadPicture(const std::string& path) {
-  QByteArray data = ReadWholeFile(path);
+  QByteArray data = ReadFileBytes(path);
   QBuffer buffer(&data);
   buffer.open(QIODevice::ReadOnly);
   QImageReader reader(&buffer);

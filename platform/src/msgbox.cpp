@@ -28,7 +28,9 @@ void MsgBox(const QString& text, const QString& title, MsgIcon icon) {
     case MsgIcon::Information: qicon = QMessageBox::Information; break;
     case MsgIcon::None: break;
   }
-  QMessageBox box(qicon, title, text, QMessageBox::Ok);
+  QString shown = text;
+  shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  QMessageBox box(qicon, title, shown, QMessageBox::Ok);
   box.setWindowModality(Qt::ApplicationModal);
   box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
   box.exec();

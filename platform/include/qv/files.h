@@ -53,6 +53,9 @@ class QV_EXPORT FieldReader {
   qsizetype pos_ = 0;
 };
 
+// The whole content of a file. Throws Failure (file not found, ...).
+QV_EXPORT QByteArray ReadFileBytes(const std::string& path);
+
 // A text file opened for reading fields in code page 936.
 class QV_EXPORT TextInput {
  public:
