@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Regenerates all content of the program from scratch:
+#   shell/content, reader/content, classics/pupilcode/content.
+# Needs the Debian packages listed in tools/content/README.md.
+set -euo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+root="$(cd "$here/../.." && pwd)"
+PY=/usr/bin/python3
+
+missing=()
+for pkg in python3-pil python3-numpy espeak-ng ffmpeg fonts-noto-cjk fonts-noto-core fonts-arphic-ukai fonts-comic-neue; do
+  dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" || missing+=("$pkg")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "make-all: missing Debian packages: ${missing[*]}" >&2
+  echo "make-all: install them with: apt-get install ${missing[*]}" >&2
+  exit 1
+fi
+
+for dir in shell/content reader/content classics/pupilcode/content; do
+  rm -rf "${root:?}/$dir"
+  mkdir -p "$root/$dir"
+done
+
+cd "$here"
+export PYTHONDONTWRITEBYTECODE=1
+$PY shell_art.py       # menu.jpg, title.gif, icons
+$PY shell_anim.py      # anigif*.gif
+$PY shell_sounds.py    # focus*.wav
+$PY skin.py            # skin.skn from style.qss
+$PY reader_art.py      # panel, photo, hand cursor, switch icon
+$PY pupilcode.py       # index, pages, recitations, translation pages
+$PY verify.py
