@@ -384,9 +384,10 @@ int UnregisterServer(const ClassInfo& info) {
     if (std::string bad = LoadForChange(path, &reg); !bad.empty()) return bad;
     // Names another class has taken over since stay.
     auto ours = [&](const Section& s) {
+      const std::string* clsid = nullptr;
       for (const Entry& e : s.entries)
-        if (SameName(e.key, "CLSID") && SameName(e.value, info.clsid)) return true;
-      return false;
+        if (SameName(e.key, "CLSID")) clsid = &e.value;  // the last one wins
+      return clsid && SameName(*clsid, info.clsid);
     };
     std::size_t removed = Remove(reg, "ProgID", info.progId, ours);
     removed += Remove(reg, "CLSID", info.clsid);
@@ -541,19 +542,16 @@ QVariant CallByName(const ObjectRef& ref, const char* method, const QVariantList
   std::vector<void*> argv(values.size() + 1, nullptr);
   for (std::size_t i = 0; i < values.size(); ++i) {
     const QMetaType type = m.parameterMetaType(static_cast<int>(i));
-    if (type.id() != QMetaType::QVariant) {
-      // An empty argument becomes the type's default value.
-      if (!values[i].isValid()) {
-        values[i] = QVariant(type);
-      } else if (!values[i].convert(type)) {
-        throw Failure(kErrTypeMismatch, "类型不匹配：" + name + " 的第 " + std::to_string(i + 1) +
-                                            " 个参数");
-      }
-      if (!type.isValid() || !values[i].isValid())
-        throw Failure(kErrTypeMismatch, "类型不匹配：" + name + " 的第 " + std::to_string(i + 1) +
-                                            " 个参数");
+    if (type.id() == QMetaType::QVariant) {
+      argv[i + 1] = &values[i];
+      continue;
     }
-    argv[i + 1] = type.id() == QMetaType::QVariant ? static_cast<void*>(&values[i]) : values[i].data();
+    // An empty argument becomes the type's default value.
+    const bool converted = values[i].isValid() ? values[i].convert(type) : type.isValid();
+    if (!values[i].isValid()) values[i] = QVariant(type);
+    if (!converted || !values[i].isValid())
+      Raise(kErrTypeMismatch, name + " 的第 " + std::to_string(i + 1) + " 个参数");
+    argv[i + 1] = values[i].data();
   }
 
   QVariant result;
