@@ -23,28 +23,44 @@ constexpr unsigned SND_MEMORY = 4;
 // Plays a wave sound. With SND_MEMORY, `sound` points to a whole RIFF WAVE
 // image of `size` bytes (PCM or MS ADPCM). A null `sound` stops the wave
 // sound that plays. One wave sound plays per process: a new one cuts the
-// previous one off. Returns false when nothing could be played; never
-// throws, never plays a default sound. The engine keeps its own copy of
-// what it plays, so the caller's bytes are read only during the call.
+// previous one off, even when the new one then turns out unplayable.
+// Without SND_MEMORY, `sound` is the path of a wave file. Without
+// SND_ASYNC the call returns when the sound has ended. Returns false when
+// nothing could be played; never throws, never plays a default sound. The
+// engine keeps its own copy of what it plays, so the caller's bytes are
+// read only during the call.
 QV_EXPORT bool sndPlaySoundA(const void* sound, unsigned flags, std::size_t size = 0);
 
 // Sends a multimedia command string ("open", "play", "pause", "resume",
 // "stop", "seek", "close", "status"; verbs and keywords in any case). A
 // device is named by its quoted full path (the file it opened) or by an
-// alias. Returns 0 on success or a nonzero error number; a failed command
-// changes nothing. `returnString` (may be null) receives the reply of a
-// status query ("playing", "paused", "stopped", a number); on failure it is
-// left empty. `callback` is ignored.
+// alias. Returns 0 on success or a nonzero error number (media::MciError);
+// a failed command changes nothing. `returnString` (may be null) receives
+// the reply of a status query ("playing", "paused", "stopped", a number),
+// cut to returnLength - 1 characters; on failure it is left empty.
+// `callback` is ignored.
 QV_EXPORT std::uint32_t mciSendStringA(const char* command, char* returnString,
                                        unsigned returnLength, void* callback);
 
 namespace media {
 
+// Error numbers of mciSendStringA.
+enum MciError : std::uint32_t {
+  kMciAlreadyOpen = 259,     // a device of that name or alias is open
+  kMciUnknownCommand = 261,  // no such verb
+  kMciBadDevice = 263,       // no device of that name is open
+  kMciBadNumber = 270,       // a position is not a number
+  kMciBadParameter = 274,    // a keyword is missing or not known
+  kMciFileNotFound = 275,
+  kMciCannotOpen = 277,      // the file is not playable audio
+};
+
 enum class Output { Auto, Device, Clock };
 
 // Chooses the output before the engine starts (tests, benchmarks). Auto
 // (the default) takes the environment variable QIRAVO_AUDIO ("clock" or
-// "device") when set, else a device when Qt reports a default output.
+// "device") when set, else a device when Qt reports a default output. A
+// device needs a QCoreApplication; one that fails to open gives the clock.
 QV_EXPORT void SetOutput(Output output);
 // True once the engine plays through a real device rather than the clock.
 QV_EXPORT bool UsingDevice();
@@ -66,7 +82,8 @@ QV_EXPORT bool DecodeFile(const std::string& path, std::vector<std::int16_t>* pc
 QV_EXPORT bool DecodeMemory(const void* data, std::size_t size, std::vector<std::int16_t>* pcm);
 QV_EXPORT int SampleRate();
 
-// Closes every device and stops every sound (process end, tests).
+// Closes every device, stops every sound and the output (process end,
+// tests). The next call starts the engine again.
 QV_EXPORT void Shutdown();
 
 }  // namespace media

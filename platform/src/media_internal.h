@@ -1,0 +1,162 @@
+#pragma once
+// Pieces of the media engine shared by its source files: the decoder, the
+// PCM that voices play, the engine (mixer, output, wave-sound slot) and the
+// command-string interpreter.
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "qv/media.h"
+
+namespace qv::media::internal {
+
+constexpr int kRate = 44100;
+constexpr int kChannels = 2;
+constexpr std::uint64_t kNoLimit = ~std::uint64_t{0};
+
+// Opens audio from a file or from bytes and decodes it to the engine's
+// format: interleaved signed 16-bit stereo at kRate.
+class Decoder {
+ public:
+  enum class Status { Ok, NotFound, Unplayable };
+
+  // Probes the file: container, audio stream, codec. `status` tells why
+  // it failed.
+  static std::unique_ptr<Decoder> OpenFile(const std::string& path, Status* status);
+  // Probes an image in memory. `waveOnly` accepts RIFF WAVE images only.
+  static std::unique_ptr<Decoder> OpenMemory(std::shared_ptr<const std::string> bytes,
+                                             bool waveOnly);
+  ~Decoder();
+  Decoder(const Decoder&) = delete;
+  Decoder& operator=(const Decoder&) = delete;
+
+  // Appends the next decoded frames to `pcm`. False once the stream has
+  // ended (after appending whatever the end flushed out).
+  bool Next(std::vector<std::int16_t>* pcm);
+  // Decodes all that is left.
+  void DecodeRest(std::vector<std::int16_t>* pcm);
+  // The length the container announces, in frames; -1 when unknown.
+  std::int64_t DeclaredFrames() const;
+
+ private:
+  struct Impl;
+  explicit Decoder(std::unique_ptr<Impl> impl);
+  std::unique_ptr<Impl> impl_;
+};
+
+// The PCM a voice plays. It grows while a decoder thread fills it and is
+// complete once finished.
+class PcmBuffer {
+ public:
+  struct State {
+    std::uint64_t frames = 0;
+    bool finished = false;
+  };
+  PcmBuffer();
+  ~PcmBuffer();
+  void Append(const std::int16_t* interleaved, std::size_t frames);
+  void Finish();
+  State state() const;
+  // Copies up to `frames` frames from `pos` to `dst`; returns how many.
+  std::size_t Read(std::uint64_t pos, std::int16_t* dst, std::size_t frames) const;
+
+ private:
+  static constexpr std::size_t kChunkFrames = 16384;
+  mutable std::mutex mu_;
+  std::vector<std::unique_ptr<std::int16_t[]>> chunks_;
+  std::uint64_t frames_ = 0;
+  bool finished_ = false;
+};
+
+// One sound the mixer plays. Guarded by the engine's mixer mutex.
+struct Voice {
+  enum class State { Stopped, Playing, Paused };
+  std::shared_ptr<PcmBuffer> pcm;
+  std::uint64_t pos = 0;           // frames played
+  std::uint64_t stopAt = kNoLimit;  // frame at which playing ends
+  State state = State::Stopped;
+};
+
+class Engine;
+
+// A word of a command; `quoted` when it was written in double quotes.
+struct Token {
+  std::string text;
+  bool quoted = false;
+};
+
+// The command-string interpreter: one device per opened file.
+class CommandInterpreter {
+ public:
+  explicit CommandInterpreter(Engine& engine);
+  ~CommandInterpreter();
+  // Runs one command; returns 0 or an error number, and the reply.
+  std::uint32_t Run(const std::string& command, std::string* reply);
+  void CloseAll();
+
+ private:
+  struct Device;
+  Device* Find(const std::string& name);
+  std::uint32_t Open(const std::vector<Token>& t);
+  void Close(Device* d);
+
+  Engine& engine_;
+  std::vector<std::unique_ptr<Device>> devices_;
+};
+
+class OutputStream;
+
+// The mixer, its output and the wave-sound slot. API calls reach it under
+// the API mutex; the output thread calls Mix.
+class Engine {
+ public:
+  explicit Engine(Output choice);
+  ~Engine();
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+
+  // Sums every playing voice into `out` (interleaved stereo frames).
+  void Mix(std::int16_t* out, std::size_t frames);
+
+  std::mutex& mixMutex() { return mixMu_; }
+  // Voices the mixer plays; call with the mixer mutex held.
+  void AddVoiceLocked(std::shared_ptr<Voice> v);
+  void RemoveVoiceLocked(const Voice* v);
+  // Ends a playing voice that has reached its end; call with the mixer
+  // mutex held. Returns its state after that.
+  static Voice::State SettleLocked(Voice& v);
+  // Blocks until the voice is no longer playing.
+  void WaitWhilePlaying(const std::shared_ptr<Voice>& v);
+
+  bool PlayWave(std::shared_ptr<const std::string> image, bool sync);
+  void StopWave();
+  WaveStatus waveStatus();
+
+  std::uint64_t framesDelivered() const { return delivered_.load(); }
+  bool usingDevice() const { return usingDevice_; }
+  CommandInterpreter& commands() { return *commands_; }
+
+ private:
+  std::mutex mixMu_;
+  std::vector<std::shared_ptr<Voice>> voices_;
+  std::vector<std::int32_t> acc_;
+  std::vector<std::int16_t> scratch_;
+  std::shared_ptr<Voice> wave_;  // the wave sound that plays / played last
+  std::uint32_t waveCrc_ = 0;
+  std::atomic<std::uint64_t> delivered_{0};
+  bool usingDevice_ = false;
+  std::unique_ptr<OutputStream> output_;
+  std::unique_ptr<CommandInterpreter> commands_;
+};
+
+// Frames <-> milliseconds at the engine's rate, rounded.
+inline std::uint64_t MsToFrames(std::uint64_t ms) { return (ms * kRate + 500) / 1000; }
+inline std::uint64_t FramesToMs(std::uint64_t frames) {
+  return (frames * 1000 + kRate / 2) / kRate;
+}
+
+}  // namespace qv::media::internal

@@ -1,0 +1,284 @@
+// The command-string interpreter: devices opened on sound files, each
+// decoded progressively by a thread of its own into a growing buffer that
+// the mixer plays from.
+#include <algorithm>
+#include <cctype>
+#include <thread>
+
+#include "media_internal.h"
+
+namespace qv::media::internal {
+
+struct CommandInterpreter::Device {
+  std::string name;   // the file as the open command wrote it
+  std::string alias;  // empty when none
+  std::shared_ptr<Voice> voice;
+  std::int64_t declaredFrames = -1;
+  std::atomic<bool> stop{false};
+  std::thread decoder;
+
+  ~Device() {
+    stop = true;
+    if (decoder.joinable()) decoder.join();
+  }
+
+  // The length: exact once decoded, else what the container announces.
+  std::uint64_t LengthLocked() const {
+    PcmBuffer::State s = voice->pcm->state();
+    if (s.finished || declaredFrames < 0) return s.frames;
+    return std::max<std::uint64_t>(s.frames, static_cast<std::uint64_t>(declaredFrames));
+  }
+};
+
+namespace {
+
+std::string Lower(std::string s) {
+  std::transform(s.begin(), s.end(), s.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return s;
+}
+
+bool SameWord(const std::string& a, const char* b) { return Lower(a) == b; }
+
+bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// Splits a command into words; a word in double quotes may hold spaces.
+bool Tokenize(const std::string& s, std::vector<Token>* out) {
+  std::size_t i = 0;
+  while (i < s.size()) {
+    if (IsSpace(s[i])) {
+      ++i;
+      continue;
+    }
+    Token t;
+    if (s[i] == '"') {
+      std::size_t end = s.find('"', i + 1);
+      if (end == std::string::npos) return false;
+      t.text = s.substr(i + 1, end - i - 1);
+      t.quoted = true;
+      i = end + 1;
+    } else {
+      std::size_t start = i;
+      while (i < s.size() && !IsSpace(s[i]) && s[i] != '"') ++i;
+      t.text = s.substr(start, i - start);
+    }
+    out->push_back(std::move(t));
+  }
+  return true;
+}
+
+bool ParseMs(const Token& t, std::uint64_t* ms) {
+  if (t.text.empty() || t.text.size() > 12) return false;
+  std::uint64_t v = 0;
+  for (char c : t.text) {
+    if (c < '0' || c > '9') return false;
+    v = v * 10 + static_cast<std::uint64_t>(c - '0');
+  }
+  *ms = v;
+  return true;
+}
+
+// Options after the device name: flag words and words that take a value.
+struct Options {
+  bool wait = false;
+  bool hasFrom = false, hasTo = false;
+  std::uint64_t from = 0, to = 0;
+  enum class Target { None, Ms, Start, End } seek = Target::None;
+  std::string item;  // status item
+};
+
+}  // namespace
+
+CommandInterpreter::CommandInterpreter(Engine& engine) : engine_(engine) {}
+CommandInterpreter::~CommandInterpreter() { CloseAll(); }
+
+CommandInterpreter::Device* CommandInterpreter::Find(const std::string& name) {
+  if (name.empty()) return nullptr;
+  for (auto& d : devices_) {
+    if (d->name == name || (!d->alias.empty() && Lower(d->alias) == Lower(name))) return d.get();
+  }
+  return nullptr;
+}
+
+void CommandInterpreter::Close(Device* d) {
+  {
+    std::lock_guard<std::mutex> lock(engine_.mixMutex());
+    d->voice->state = Voice::State::Stopped;
+    engine_.RemoveVoiceLocked(d->voice.get());
+  }
+  auto it = std::find_if(devices_.begin(), devices_.end(),
+                         [d](const std::unique_ptr<Device>& p) { return p.get() == d; });
+  if (it != devices_.end()) devices_.erase(it);  // joins the decoder, closes the file
+}
+
+void CommandInterpreter::CloseAll() {
+  while (!devices_.empty()) Close(devices_.back().get());
+}
+
+std::uint32_t CommandInterpreter::Open(const std::vector<Token>& t) {
+  if (t.size() < 2) return kMciBadParameter;
+  const std::string& path = t[1].text;
+  if (path.empty()) return kMciBadDevice;
+  std::string alias;
+  for (std::size_t i = 2; i < t.size(); ++i) {
+    std::string w = Lower(t[i].text);
+    if (w == "type" || w == "alias") {
+      if (i + 1 >= t.size()) return kMciBadParameter;
+      if (w == "alias") alias = t[i + 1].text;
+      ++i;
+    } else if (w != "wait" && w != "notify" && w != "shareable") {
+      return kMciBadParameter;
+    }
+  }
+  if (Find(path) || (!alias.empty() && Find(alias))) return kMciAlreadyOpen;
+  if (!alias.empty() && SameWord(alias, "all")) return kMciBadParameter;
+
+  Decoder::Status status;
+  std::unique_ptr<Decoder> decoder = Decoder::OpenFile(path, &status);
+  if (!decoder) return status == Decoder::Status::NotFound ? kMciFileNotFound : kMciCannotOpen;
+
+  auto d = std::make_unique<Device>();
+  d->name = path;
+  d->alias = alias;
+  d->declaredFrames = decoder->DeclaredFrames();
+  d->voice = std::make_shared<Voice>();
+  d->voice->pcm = std::make_shared<PcmBuffer>();
+  {
+    std::lock_guard<std::mutex> lock(engine_.mixMutex());
+    engine_.AddVoiceLocked(d->voice);
+  }
+  Device* raw = d.get();
+  devices_.push_back(std::move(d));
+  raw->decoder = std::thread([raw, dec = std::shared_ptr<Decoder>(std::move(decoder))]() mutable {
+    std::shared_ptr<PcmBuffer> pcm = raw->voice->pcm;
+    std::vector<std::int16_t> block;
+    bool more = true;
+    while (more && !raw->stop) {
+      block.clear();
+      more = dec->Next(&block);
+      if (!block.empty()) pcm->Append(block.data(), block.size() / kChannels);
+    }
+    dec.reset();  // releases the file as soon as it is decoded
+    pcm->Finish();
+  });
+  return 0;
+}
+
+std::uint32_t CommandInterpreter::Run(const std::string& command, std::string* reply) {
+  reply->clear();
+  std::vector<Token> t;
+  if (!Tokenize(command, &t)) return kMciBadParameter;
+  if (t.empty()) return kMciUnknownCommand;
+  const std::string verb = Lower(t[0].text);
+  static const char* const kVerbs[] = {"open", "close", "play", "pause", "resume",
+                                       "stop", "seek", "status", "set"};
+  if (std::none_of(std::begin(kVerbs), std::end(kVerbs),
+                   [&](const char* v) { return verb == v; })) {
+    return kMciUnknownCommand;
+  }
+  if (verb == "open") return Open(t);
+  if (t.size() < 2) return kMciBadParameter;
+
+  if (verb == "close" && !t[1].quoted && SameWord(t[1].text, "all")) {
+    for (std::size_t i = 2; i < t.size(); ++i) {
+      if (!SameWord(t[i].text, "wait") && !SameWord(t[i].text, "notify")) return kMciBadParameter;
+    }
+    CloseAll();
+    return 0;
+  }
+  Device* d = Find(t[1].text);
+  if (!d) return kMciBadDevice;
+
+  // Parse everything before changing anything.
+  Options o;
+  for (std::size_t i = 2; i < t.size(); ++i) {
+    std::string w = Lower(t[i].text);
+    if (w == "wait") {
+      o.wait = true;
+    } else if (w == "notify") {
+    } else if (verb == "play" && (w == "from" || w == "to")) {
+      if (i + 1 >= t.size()) return kMciBadParameter;
+      std::uint64_t ms;
+      if (!ParseMs(t[++i], &ms)) return kMciBadNumber;
+      (w == "from" ? o.hasFrom : o.hasTo) = true;
+      (w == "from" ? o.from : o.to) = ms;
+    } else if (verb == "seek" && w == "to" && o.seek == Options::Target::None) {
+      if (i + 1 >= t.size()) return kMciBadParameter;
+      std::string target = Lower(t[++i].text);
+      if (target == "start") {
+        o.seek = Options::Target::Start;
+      } else if (target == "end") {
+        o.seek = Options::Target::End;
+      } else if (ParseMs(t[i], &o.from)) {
+        o.seek = Options::Target::Ms;
+      } else {
+        return kMciBadNumber;
+      }
+    } else if (verb == "status" && o.item.empty() &&
+               (w == "mode" || w == "position" || w == "length" || w == "ready")) {
+      o.item = w;
+    } else if (verb == "set" && w == "time" && i + 2 < t.size() && SameWord(t[i + 1].text, "format") &&
+               (SameWord(t[i + 2].text, "milliseconds") || SameWord(t[i + 2].text, "ms"))) {
+      i += 2;  // milliseconds is the only time format
+    } else {
+      return kMciBadParameter;
+    }
+  }
+  if ((verb == "seek" && o.seek == Options::Target::None) ||
+      (verb == "status" && o.item.empty())) {
+    return kMciBadParameter;
+  }
+
+  if (verb == "close") {
+    Close(d);
+    return 0;
+  }
+  if (verb == "set") return 0;
+
+  std::shared_ptr<Voice> voice = d->voice;
+  std::unique_lock<std::mutex> lock(engine_.mixMutex());
+  Voice& v = *voice;
+  using State = Voice::State;
+  if (verb == "status") {
+    const std::uint64_t length = d->LengthLocked();
+    State s = Engine::SettleLocked(v);
+    if (o.item == "mode") {
+      *reply = s == State::Playing ? "playing" : s == State::Paused ? "paused" : "stopped";
+    } else if (o.item == "position") {
+      *reply = std::to_string(FramesToMs(std::min(v.pos, length)));
+    } else if (o.item == "length") {
+      *reply = std::to_string(FramesToMs(length));
+    } else {
+      *reply = "true";
+    }
+    return 0;
+  }
+  if (verb == "play") {
+    const std::uint64_t length = d->LengthLocked();
+    if (o.hasFrom) v.pos = std::min(MsToFrames(o.from), length);
+    v.stopAt = o.hasTo ? MsToFrames(o.to) : kNoLimit;
+    v.state = State::Playing;
+    Engine::SettleLocked(v);  // at the end already: stays stopped
+  } else if (verb == "pause") {
+    if (v.state == State::Playing) v.state = State::Paused;
+  } else if (verb == "resume") {
+    if (v.state == State::Paused) {
+      v.state = State::Playing;
+      Engine::SettleLocked(v);
+    }
+  } else if (verb == "stop") {
+    v.state = State::Stopped;
+  } else if (verb == "seek") {
+    const std::uint64_t length = d->LengthLocked();
+    v.state = State::Stopped;
+    v.stopAt = kNoLimit;
+    v.pos = o.seek == Options::Target::Start ? 0
+            : o.seek == Options::Target::End ? length
+                                             : std::min(MsToFrames(o.from), length);
+  }
+  lock.unlock();
+  if (o.wait && verb == "play") engine_.WaitWhilePlaying(voice);
+  return 0;
+}
+
+}  // namespace qv::media::internal
