@@ -19,9 +19,9 @@ struct Reader {
   }
 };
 
-std::optional<QImage> DecodeDib(const Reader& r, std::size_t off, std::size_t size) {
-  if (!r.has(off, size) || size < 40) return std::nullopt;
-  Reader d{r.p + off, size};
+std::optional<QImage> DecodeDib(const Reader& src, std::size_t off, std::size_t size) {
+  if (!src.has(off, size) || size < 40) return std::nullopt;
+  Reader d{src.p + off, size};
   std::uint32_t hdr = d.u32(0);
   if (hdr < 40 || hdr > size) return std::nullopt;
   auto width = static_cast<std::int32_t>(d.u32(4));

@@ -60,7 +60,9 @@ TEST(SaveResourceToFile, WritesInPlaceWithoutShortening) {
     if (c.hidden) qv::SetAttr(path, qv::kAttrHidden);
     EXPECT_EQ(SaveResourceToFile(1, "CUSTOM", path), 0);
     EXPECT_EQ(ReadFile(path), c.after);
-    if (c.hidden) EXPECT_EQ(qv::GetAttr(path) & qv::kAttrHidden, qv::kAttrHidden);
+    if (c.hidden) {
+      EXPECT_EQ(qv::GetAttr(path) & qv::kAttrHidden, qv::kAttrHidden);
+    }
   }
 }
 
