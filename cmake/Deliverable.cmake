@@ -87,5 +87,9 @@ function(qiravo_component target)
     CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON
     LIBRARY_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/stage")
   target_link_options(${target} PRIVATE "LINKER:--exclude-libs,ALL" "LINKER:-Bsymbolic" "LINKER:--no-undefined")
-  install(TARGETS ${target} LIBRARY DESTINATION ${QIRAVO_INSTALL_DIR})
+  # Test components stay in the build tree.
+  string(FIND "${CMAKE_CURRENT_SOURCE_DIR}/" "${CMAKE_SOURCE_DIR}/tests/" under_tests)
+  if(NOT under_tests EQUAL 0)
+    install(TARGETS ${target} LIBRARY DESTINATION ${QIRAVO_INSTALL_DIR})
+  endif()
 endfunction()
