@@ -412,10 +412,6 @@ namespace qv::com {
 
 namespace {
 
-// Failure numbers a late-bound call may raise besides those in qv/error.h.
-constexpr int kErrObjectNotSet = 91;
-constexpr int kErrWrongArgCount = 450;
-
 [[noreturn]] void CannotCreate(const std::string& progId, const std::string& why) {
   throw Failure(kErrCannotCreateObject, "无法创建对象：" + progId + "（" + why + "）");
 }

@@ -23,6 +23,8 @@ std::string DescribeError(int number) {
     case kErrPathNotFound: return "路径未找到";
     case kErrInvalidPropertyValue: return "无效的属性值";
     case kErrInvalidPicture: return "无效图片";
+    case kErrObjectNotSet: return "对象变量未设置";
+    case kErrWrongArgCount: return "错误的参数个数";
     case kErrCannotCreateObject: return "部件不能创建对象";
     case kErrNoSuchMethod: return "对象不支持该属性或方法";
     case kErrAutomation: return "自动化错误";

@@ -14,6 +14,7 @@ enum ErrorNumber : int {
   kErrOverflow = 6,           // number out of range
   kErrOutOfMemory = 7,
   kErrSubscript = 9,          // index out of range
+  kErrObjectNotSet = 91,      // no object
   kErrTypeMismatch = 13,      // text is not a number
   kErrBadFileName = 52,       // bad file name or number
   kErrFileNotFound = 53,
@@ -28,6 +29,7 @@ enum ErrorNumber : int {
   kErrInvalidPicture = 481,
   kErrCannotCreateObject = 429,
   kErrNoSuchMethod = 438,
+  kErrWrongArgCount = 450,    // wrong number of arguments
   kErrAutomation = 440,
 };
 
