@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QFocusEvent>
+#include <QFontMetrics>
 #include <QFontDatabase>
 #include <QMouseEvent>
 #include <QPainter>
@@ -197,6 +198,31 @@ void Label::SetForeColor(const QColor& c) {
   QPalette pal = palette();
   pal.setColor(QPalette::WindowText, c);
   setPalette(pal);
+}
+
+namespace {
+int EmPixels(const QFont& f) {
+  return f.pixelSize() > 0 ? f.pixelSize() : QFontMetrics(f).height();
+}
+}  // namespace
+
+QSize Label::sizeHint() const {
+  QFontMetrics fm(font());
+  const int em = EmPixels(font());
+  return {fm.horizontalAdvance(text()) + 1, em + (em + 4) / 5};
+}
+
+void Label::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setFont(font());
+  p.setPen(palette().color(QPalette::WindowText));
+  QFontMetrics fm(font());
+  const int em = EmPixels(font());
+  const int textWidth = fm.horizontalAdvance(text());
+  int x = 0;
+  if (alignment() & Qt::AlignHCenter) x = (width() - textWidth) / 2;
+  else if (alignment() & Qt::AlignRight) x = width() - textWidth;
+  p.drawText(x, (em * 22 + 12) / 25, text());
 }
 
 void Label::mouseReleaseEvent(QMouseEvent* event) {

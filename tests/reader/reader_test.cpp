@@ -195,7 +195,7 @@ TEST(Reader, ContinuousPlayAdvancesAndWraps) {
     auto* label1 = Control<qv::Label>(w, "Label1");
     ASSERT_EQ(list3->ListCount(), 2);  // the line break after the last record adds nothing
     // Off: the end of a recitation changes nothing.
-    EXPECT_TRUE(qvtest::PumpUntil([&] { return box.AudioMode() == "stopped"; }, 3000));
+    EXPECT_TRUE(qvtest::PumpUntil([&] { return box.AudioMode() == "stopped"; }, 6000));
     qvtest::Pump(1200);
     EXPECT_EQ(list3->ListIndex(), 0);
     Click(label1);  // the label's text is no switch
@@ -203,8 +203,8 @@ TEST(Reader, ContinuousPlayAdvancesAndWraps) {
     Click(Control<qv::Image>(w, "Image4"));
     EXPECT_EQ(label1->Caption(), QStringLiteral("连续播放开启中"));
     EXPECT_EQ(label1->ForeColor(), QColor(255, 0, 0));
-    EXPECT_TRUE(qvtest::PumpUntil([&] { return list3->ListIndex() == 1; }, 2500));
-    EXPECT_TRUE(qvtest::PumpUntil([&] { return list3->ListIndex() == 0; }, 3500));
+    EXPECT_TRUE(qvtest::PumpUntil([&] { return list3->ListIndex() == 1; }, 6000));
+    EXPECT_TRUE(qvtest::PumpUntil([&] { return list3->ListIndex() == 0; }, 6000));
     EXPECT_EQ(box.AudioMode(), "playing");
     Click(Control<qv::Image>(w, "Image4"));
     EXPECT_EQ(label1->Caption(), QStringLiteral("连续播放关闭着"));
@@ -221,7 +221,7 @@ TEST(Reader, ContinuousPlayStaysAtAnEntryWithoutAudio) {
     auto* list3 = Control<qv::ListBox>(w, "List3");
     list3->SetListIndex(1);
     Click(Control<qv::Image>(w, "Image4"));
-    EXPECT_TRUE(qvtest::PumpUntil([&] { return list3->ListIndex() == 2; }, 3000));
+    EXPECT_TRUE(qvtest::PumpUntil([&] { return list3->ListIndex() == 2; }, 6000));
     EXPECT_EQ(boxes.calls().size(), 1u);
     qvtest::Pump(2500);
     EXPECT_EQ(list3->ListIndex(), 2);

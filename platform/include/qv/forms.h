@@ -107,12 +107,17 @@ class QV_EXPORT Label : public QLabel {
   void SetAutoSize(bool on);
   void SetForeColor(const QColor& c);
   QColor ForeColor() const { return fore_; }
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override { return sizeHint(); }
 
  signals:
   void Click();
 
  protected:
   void mouseReleaseEvent(QMouseEvent* event) override;
+  // Lines are as tall as the font's em, as the windows' labels are, so a
+  // label near the panel's edge is not cut off.
+  void paintEvent(QPaintEvent* event) override;
 
  private:
   bool autoSize_ = false;
