@@ -142,31 +142,27 @@ void ListReaderWindow::Form_Load() {
 }
 
 void ListReaderWindow::LoadPageIndex() {
-  const std::string temp = InProgramFolder("temp.ini");
-  try {
-    SaveResourceToFile(101, "CONFIG", temp);
-    qv::FieldReader reader(qv::ReadFileBytes(temp));
-    ReadIndexRecords(reader, 3, [this](const QStringList& r) {
-      List1->AddItem(r[0]);
-      List2->AddItem(r[1]);
-      List3->AddItem(r[2]);
-    });
-    qv::Kill(temp);
-  } catch (...) {
-    ShowSystemError();
-    qv::KillQuiet(temp);
-  }
+  LoadIndexResource(3, [this](const QStringList& r) {
+    List1->AddItem(r[0]);
+    List2->AddItem(r[1]);
+    List3->AddItem(r[2]);
+  });
 }
 
 void ListReaderWindow::LoadPageIdPairs() {
+  LoadIndexResource(2, [this](const QStringList& r) {
+    List3->AddItem(r[0]);
+    List2->AddItem(r[1]);
+  });
+}
+
+void ListReaderWindow::LoadIndexResource(int fields, const std::function<void(const QStringList&)>& append) {
+  // The index passes through temp.ini, which is gone again on every path.
   const std::string temp = InProgramFolder("temp.ini");
   try {
     SaveResourceToFile(101, "CONFIG", temp);
     qv::FieldReader reader(qv::ReadFileBytes(temp));
-    ReadIndexRecords(reader, 2, [this](const QStringList& r) {
-      List3->AddItem(r[0]);
-      List2->AddItem(r[1]);
-    });
+    ReadIndexRecords(reader, fields, append);
     qv::Kill(temp);
   } catch (...) {
     ShowSystemError();

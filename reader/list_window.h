@@ -2,6 +2,8 @@
 // The list-layout reader window: entry list at the right, page picture at
 // the left, greeting at the top, continuous play, pause and back below.
 #include <QCursor>
+#include <QStringList>
+#include <functional>
 
 #include "profile.h"
 #include "qv/forms.h"
@@ -19,6 +21,7 @@ class ListReaderWindow : public qv::Form {
  private:
   void LoadPageIndex();
   void LoadPageIdPairs();
+  void LoadIndexResource(int fields, const std::function<void(const QStringList&)>& append);
   void LoadGreeting();
   void List3_Click();
   void Command5_Click();
