@@ -48,9 +48,11 @@ function(qiravo_resources target)
   endwhile()
   if(R_KIND STREQUAL "PROGRAM")
     set(isprog "true")
+    set(selfreg "false")
     set(ofile "${R_NAME}")
   else()
     set(isprog "false")
+    set(selfreg "true")
     set(ofile "${R_NAME}.so")
   endif()
   if(n EQUAL 0)
@@ -69,7 +71,7 @@ const qv::ResourceEntry kResources[] = {
 @entries@};
 const qv::ModuleInfo kModule = {
     \"${R_NAME}\", ${isprog}, kResources, ${n},
-    {${vmaj}, ${vmin}, ${vrev}, 0, \"Qiravo\", \"${R_NAME}\", \"${ofile}\"}};
+    {${vmaj}, ${vmin}, ${vrev}, 0, \"Qiravo\", \"${R_NAME}\", \"${ofile}\", ${selfreg}}};
 }  // namespace
 
 extern \"C\" QV_HIDDEN const qv::ModuleInfo* qiravo_module() { return &kModule; }

@@ -138,6 +138,10 @@ void ListReaderWindow::Form_Load() {
   } catch (...) {
     ShowSystemError();
   }
+}
+
+void ListReaderWindow::showEvent(QShowEvent* event) {
+  qv::Form::showEvent(event);
   Pic->setFocus(Qt::OtherFocusReason);
 }
 

@@ -17,6 +17,7 @@ class ListReaderWindow : public qv::Form {
  protected:
   void Form_Load() override;
   void Form_Unload() override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   void LoadPageIndex();

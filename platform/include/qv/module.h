@@ -21,6 +21,7 @@ struct VersionInfo {
   const char* productName;
   const char* internalName;
   const char* originalFilename;
+  bool selfRegister;  // the file registers itself (components)
 };
 
 struct ModuleInfo {
