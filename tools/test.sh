@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Sets up and runs every test: installs the Debian packages needed, builds
+# with AddressSanitizer and UndefinedBehaviorSanitizer, runs the tests.
+set -euo pipefail
+here="$(cd "$(dirname "$0")/.." && pwd)"
+build="${QIRAVO_TEST_BUILD:-$here/build-test}"
+bash "$here/tools/install-deps.sh"
+cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Sanitize
+cmake --build "$build"
+cd "$build"
+ctest --output-on-failure -j "$(nproc)"
