@@ -1,0 +1,72 @@
+#pragma once
+// Shared by the benchmarks: the scratch folder, where the build put things,
+// file bytes, FFmpeg's first samples and a watch on the recitation device.
+// Free of Qt, so that Xlib's macros can sit beside it.
+#include <sys/types.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+namespace bench {
+
+using Clock = std::chrono::steady_clock;
+double Ms(Clock::duration d);
+
+// The run's scratch folder (made by main, removed at exit) and a fresh
+// subfolder of it.
+const std::string& Root();
+void SetRoot(const std::string& path);
+std::string NewFolder(const std::string& prefix);
+
+// The build's staged deliverables, the source tree, the bare window program.
+std::string StageDir();
+std::string SourceDir();
+std::string BareWindowProgram();
+// Content of the pupilcode classic in the source tree.
+std::string ClassicFile(const std::string& name);
+
+std::string ReadBytes(const std::string& path);
+void WriteBytes(const std::string& path, const std::string& bytes);
+
+// Opens `path` with FFmpeg and decodes until the first samples come out in
+// the engine's format (16-bit stereo at its rate), as a player must before
+// it can start. False when no samples came.
+bool DecodeFirstSamples(const std::string& path);
+
+// Child processes to end should the run be interrupted.
+void TrackChild(pid_t pid);
+void UntrackChild(pid_t pid);
+// Ends every tracked child; safe in a signal handler.
+void KillTrackedChildren();
+
+// Polls the position of the recitation device opened on `path` from a
+// thread of its own, to time when a newly opened recitation's first
+// samples reach the output: its position leaves 0 (or starts again lower).
+class RecitationWatch {
+ public:
+  explicit RecitationWatch(const std::string& path);
+  ~RecitationWatch();
+  RecitationWatch(const RecitationWatch&) = delete;
+  RecitationWatch& operator=(const RecitationWatch&) = delete;
+
+  // Starts looking for the next start; returns the moment it began.
+  Clock::time_point Arm();
+  // When the armed start was seen; empty until then.
+  std::optional<Clock::time_point> Started() const;
+
+ private:
+  void Run();
+
+  const std::string command_;
+  std::atomic<bool> stop_{false};
+  std::atomic<bool> armed_{false};
+  mutable std::mutex mu_;
+  std::optional<Clock::time_point> started_;
+  std::thread thread_;  // last: starts once the members above exist
+};
+
+}  // namespace bench
