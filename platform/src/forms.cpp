@@ -36,11 +36,16 @@ std::function<void(Form*)>& ModalHook() {
 QPointer<QWidget> gCapture;
 }  // namespace
 
-QSize ScreenSize() {
-  if (gScreenOverride.isValid() && !gScreenOverride.isEmpty()) return gScreenOverride;
-  if (QScreen* s = QGuiApplication::primaryScreen()) return s->geometry().size();
-  return {800, 600};
+namespace {
+// The primary screen's place on the desktop.
+QRect ScreenRect() {
+  if (gScreenOverride.isValid() && !gScreenOverride.isEmpty()) return QRect(QPoint(0, 0), gScreenOverride);
+  if (QScreen* s = QGuiApplication::primaryScreen()) return s->geometry();
+  return {0, 0, 800, 600};
 }
+}  // namespace
+
+QSize ScreenSize() { return ScreenRect().size(); }
 
 void SetScreenSizeOverride(QSize pixels) { gScreenOverride = pixels; }
 
@@ -92,7 +97,20 @@ void Form::MakeFullScreen(const QColor& background) {
   pal.setColor(QPalette::Window, background);
   setPalette(pal);
   setAutoFillBackground(true);
-  setGeometry(QRect(QPoint(0, 0), ScreenSize()));
+  setGeometry(ScreenRect());
+}
+
+void Form::ShowWindow() {
+  if (fullScreen_) {
+    // Covers the whole screen, the desktop's panels included.
+    setGeometry(ScreenRect());
+    if (gScreenOverride.isEmpty()) showFullScreen();
+    else show();
+  } else {
+    show();
+  }
+  raise();
+  activateWindow();
 }
 
 void Form::Load() {
@@ -104,10 +122,7 @@ void Form::Load() {
 void Form::Show() {
   Load();
   if (unloading_) return;
-  if (fullScreen_) setGeometry(QRect(QPoint(0, 0), ScreenSize()));
-  show();
-  raise();
-  activateWindow();
+  ShowWindow();
 }
 
 void Form::ShowModal() {
@@ -118,10 +133,7 @@ void Form::ShowModal() {
     return;
   }
   setWindowModality(Qt::ApplicationModal);
-  if (fullScreen_) setGeometry(QRect(QPoint(0, 0), ScreenSize()));
-  show();
-  raise();
-  activateWindow();
+  ShowWindow();
   QEventLoop loop;
   modalLoop_ = &loop;
   if (ModalHook()) {

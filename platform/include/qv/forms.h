@@ -71,6 +71,7 @@ class QV_EXPORT Form : public QWidget {
 
  private:
   void Load();
+  void ShowWindow();
   bool loaded_ = false;
   bool unloading_ = false;
   bool fullScreen_ = false;
