@@ -11,8 +11,7 @@ PKGS=(
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-noto-cjk fonts-arphic-ukai
   xvfb xauth x11-utils xdotool
-  qt6-qpa-plugins libqt6multimedia6 qml6-module-qtmultimedia
-  pulseaudio-utils
+  qt6-qpa-plugins libqt6multimedia6
 )
 missing=()
 for p in "${PKGS[@]}"; do
