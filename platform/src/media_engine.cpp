@@ -123,6 +123,9 @@ class DeviceThread final : public QThread {
     MixerDevice source(engine_);
     source.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
     QAudioSink sink(device_, format);
+    // A short device buffer bounds how far what is heard lags behind the
+    // mixer: a recitation that reads "stopped" has been heard nearly whole.
+    sink.setBufferSize(static_cast<qsizetype>(kRate / 5) * kChannels * static_cast<qsizetype>(sizeof(std::int16_t)));
     sink.start(&source);
     if (sink.error() != QAudio::NoError || sink.state() == QAudio::StoppedState) {
       sink.stop();
