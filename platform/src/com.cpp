@@ -44,6 +44,7 @@
 #include <vector>
 
 #include "qv/error.h"
+#include "qv/files.h"
 
 namespace qv::com::registry {
 namespace {
@@ -214,30 +215,16 @@ std::string File() {
 
 Loaded Load(const std::string& path) {
   Loaded result;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    result.state = errno == ENOENT ? LoadState::Missing : LoadState::Unreadable;
-    result.error = ErrnoText(errno);
+  QByteArray bytes;
+  try {
+    bytes = ReadFileBytes(path);
+  } catch (const Failure& f) {
+    result.state = f.number() == kErrFileNotFound ? LoadState::Missing : LoadState::Unreadable;
+    result.error = f.what();
     return result;
   }
-  std::string bytes;
-  char buf[65536];
-  for (;;) {
-    const ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n > 0) {
-      bytes.append(buf, static_cast<std::size_t>(n));
-    } else if (n == 0) {
-      break;
-    } else if (errno != EINTR) {
-      result.state = LoadState::Unreadable;
-      result.error = ErrnoText(errno);
-      ::close(fd);
-      return result;
-    }
-  }
-  ::close(fd);
   result.state = LoadState::Ok;
-  result.registry = Parse(bytes);
+  result.registry = Parse(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
   return result;
 }
 
