@@ -1,0 +1,14 @@
+#pragma once
+// The translation window: shows the page file program folder + "/temp.htm"
+// and deletes that file when it unloads.
+#include "qv/forms.h"
+
+class yw : public qv::Form {
+  Q_OBJECT
+ public:
+  yw();
+
+ protected:
+  void Form_Load() override;
+  void Form_Unload() override;
+};
