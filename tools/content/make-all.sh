@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Regenerates all content of the program from scratch:
-#   shell/content, reader/content, classics/pupilcode/content.
+#   shell/content, reader/content, classics/pupilcode/content, classics/greatlearn/content,
+#   classics/thousandchars/content, classics/surnames/content.
 # Needs the Debian packages listed in tools/content/README.md.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -17,7 +18,8 @@ if [ ${#missing[@]} -gt 0 ]; then
   exit 1
 fi
 
-for dir in shell/content reader/content classics/pupilcode/content; do
+for dir in shell/content reader/content classics/pupilcode/content classics/greatlearn/content \
+           classics/thousandchars/content classics/surnames/content; do
   rm -rf "${root:?}/$dir"
   mkdir -p "$root/$dir"
 done
@@ -30,4 +32,7 @@ $PY shell_sounds.py    # focus*.wav
 $PY skin.py            # skin.skn from style.qss
 $PY reader_art.py      # panel, photo, hand cursor, switch icon
 $PY pupilcode.py       # index, pages, recitations, translation pages
+$PY greatlearn.py      # 大学: index, pages, recitations, translation pages
+$PY thousandchars.py   # 千字文: index, pages, recitations, translation page
+$PY surnames.py        # 百家姓: pages, recitations
 $PY verify.py

@@ -1,5 +1,6 @@
 """Checks the generated content against the formats the program expects."""
 import os
+import re
 import struct
 import sys
 import wave
@@ -7,6 +8,8 @@ import wave
 from PIL import Image
 
 from pupilcode_text import TITLES
+from greatlearn_text import TITLES as GREAT_TITLES
+from list_common import out_dir
 from qvcommon import MENU_ITEMS, PUPIL_OUT, READER_OUT, SHELL_OUT, TITLE_BOX
 from reader_art import HAND_HOTSPOT
 from skin import unpack
@@ -88,6 +91,36 @@ def main():
         check('charset=gb2312' in doc and "setInterval" in doc, "yw%d.htm: charset or script" % (101 + k))
         check(os.path.getsize(p("audio%d.wma" % (115 + k))) > 0, "audio%d.wma missing" % (115 + k))
 
+    # 大学, 千字文, 百家姓: the first two entries' pictures, audio and pages, and the indexes
+    asf = bytes.fromhex("3026b2758e66cf11a6d900aa0062ce6c")
+    for name, records, size, pictures, audio, pages in (
+            ("greatlearn", ["%d,%d,%s" % (101 + k, 112 + k, t) for k, t in enumerate(GREAT_TITLES)],
+             (700, 500), (101, 102), (112, 113), (101, 102)),
+            ("thousandchars", ["%d,%d" % (101 + k, 113 + k) for k in range(12)], (650, 500), (101, 102),
+             (113, 114), (101,)),
+            ("surnames", None, (650, 500), (101, 102), (108, 109), ())):
+        d = out_dir(name)
+        want = ({"page%d.jpg" % i for i in pictures} | {"audio%d.wma" % i for i in audio}
+                | {"yw%d.htm" % i for i in pages} | ({"index.txt"} if records else set()))
+        check(set(os.listdir(d)) == want, "%s: files %s" % (name, sorted(set(os.listdir(d)) ^ want)))
+        if set(os.listdir(d)) != want:
+            continue
+        if records:
+            with open(os.path.join(d, "index.txt"), "rb") as f:
+                raw = f.read()
+            check(raw.decode("gbk").split("\r\n") == records and not raw.endswith(b"\r\n"),
+                  "%s/index.txt records" % name)
+        for i in pictures:
+            img(os.path.join(d, "page%d.jpg" % i), size, "JPEG")
+        for i in audio:
+            with open(os.path.join(d, "audio%d.wma" % i), "rb") as f:
+                check(f.read(16) == asf, "%s/audio%d.wma: not ASF" % (name, i))
+        for i in pages:
+            with open(os.path.join(d, "yw%d.htm" % i), "rb") as f:
+                doc = f.read().decode("gb2312")
+            check('content="text/html; charset=gb2312"' in doc and "setInterval" in doc
+                  and not re.search(r"\b(src|href)\s*=|url\(", doc),
+                  "%s/yw%d.htm: charset, script or links" % (name, i))
     total = sum(os.path.getsize(os.path.join(d, n)) for d in (SHELL_OUT, READER_OUT, PUPIL_OUT)
                 for n in os.listdir(d))
     check(total < 3 * 1024 * 1024, "outputs take %d bytes" % total)
