@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Regenerates all content of the program from scratch:
 #   shell/content, reader/content, classics/pupilcode/content, classics/greatlearn/content,
-#   classics/thousandchars/content, classics/surnames/content.
+#   classics/thousandchars/content, classics/surnames/content, classics/three/content,
+#   classics/rhymepairs/content, classics/filialcanon/content, classics/meanpath/content.
 # Needs the Debian packages listed in tools/content/README.md.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -19,7 +20,8 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 for dir in shell/content reader/content classics/pupilcode/content classics/greatlearn/content \
-           classics/thousandchars/content classics/surnames/content; do
+           classics/thousandchars/content classics/surnames/content classics/three/content \
+           classics/rhymepairs/content classics/filialcanon/content classics/meanpath/content; do
   rm -rf "${root:?}/$dir"
   mkdir -p "$root/$dir"
 done
@@ -35,4 +37,9 @@ $PY pupilcode.py       # index, pages, recitations, translation pages
 $PY greatlearn.py      # 大学: index, pages, recitations, translation pages
 $PY thousandchars.py   # 千字文: index, pages, recitations, translation page
 $PY surnames.py        # 百家姓: pages, recitations
+$PY three.py           # 三字经: index, pages, recitations
+$PY rhymepairs.py      # 笠翁对韵: index, pages, recitations, pinyin texts, translation pages
+$PY filialcanon.py     # 孝经: index, pages, recitations, translation pages
+$PY meanpath.py        # 中庸: index, pages, recitations, translation pages
+$PY pinyin_check.py    # their pinyin against espeak-ng (and pinyin-pro when installed)
 $PY verify.py

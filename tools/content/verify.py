@@ -8,11 +8,15 @@ import wave
 from PIL import Image
 
 from pupilcode_text import TITLES
-from greatlearn_text import TITLES as GREAT_TITLES
-from list_common import out_dir
 from qvcommon import MENU_ITEMS, PUPIL_OUT, READER_OUT, SHELL_OUT, TITLE_BOX
 from reader_art import HAND_HOTSPOT
 from skin import unpack
+from classic_kit import content_dir
+from filialcanon_text import CHAPTER_COUNT
+from greatlearn_text import TITLES as GREAT_TITLES
+from meanpath_text import TITLES as MEAN_TITLES
+from rhymepairs_text import RHYMES
+from three_text import PAGE_COUNT as THREE_PAGES
 
 problems = []
 
@@ -91,17 +95,29 @@ def main():
         check('charset=gb2312' in doc and "setInterval" in doc, "yw%d.htm: charset or script" % (101 + k))
         check(os.path.getsize(p("audio%d.wma" % (115 + k))) > 0, "audio%d.wma missing" % (115 + k))
 
-    # 大学, 千字文, 百家姓: the first two entries' pictures, audio and pages, and the indexes
+    # The other classics: indexes, the first two entries' pictures, audio and translation pages,
+    # and the pinyin texts of 笠翁对韵
     asf = bytes.fromhex("3026b2758e66cf11a6d900aa0062ce6c")
-    for name, records, size, pictures, audio, pages in (
-            ("greatlearn", ["%d,%d,%s" % (101 + k, 112 + k, t) for k, t in enumerate(GREAT_TITLES)],
-             (700, 500), (101, 102), (112, 113), (101, 102)),
-            ("thousandchars", ["%d,%d" % (101 + k, 113 + k) for k in range(12)], (650, 500), (101, 102),
-             (113, 114), (101,)),
-            ("surnames", None, (650, 500), (101, 102), (108, 109), ())):
-        d = out_dir(name)
+
+    def two_field(n, first_audio):
+        return ["%d,%d" % (101 + k, first_audio + k) for k in range(n)]
+
+    def three_field(titles, first_audio):
+        return ["%d,%d,%s" % (101 + k, first_audio + k, t) for k, t in enumerate(titles)]
+
+    for name, records, size, pictures, audio, pages, extra in (
+            ("greatlearn", three_field(GREAT_TITLES, 112), (700, 500), (101, 102), (112, 113), (101, 102), ()),
+            ("thousandchars", two_field(12, 113), (650, 500), (101, 102), (113, 114), (101,), ()),
+            ("surnames", None, (650, 500), (101, 102), (108, 109), (), ()),
+            ("three", two_field(THREE_PAGES, 101 + THREE_PAGES), (555, 365), (101, 102), (205, 206), (), ()),
+            ("rhymepairs", three_field(RHYMES, 131), (750, 500), (191, 192), (131, 132), (101, 102),
+             ("pinyin161.txt", "pinyin162.txt")),
+            ("filialcanon", two_field(CHAPTER_COUNT, 101 + CHAPTER_COUNT), (750, 500), (101, 102), (119, 120),
+             (101, 102), ()),
+            ("meanpath", three_field(MEAN_TITLES, 136), (750, 500), (101, 102), (136, 137), (101, 102), ())):
+        d = content_dir(name)
         want = ({"page%d.jpg" % i for i in pictures} | {"audio%d.wma" % i for i in audio}
-                | {"yw%d.htm" % i for i in pages} | ({"index.txt"} if records else set()))
+                | {"yw%d.htm" % i for i in pages} | set(extra) | ({"index.txt"} if records else set()))
         check(set(os.listdir(d)) == want, "%s: files %s" % (name, sorted(set(os.listdir(d)) ^ want)))
         if set(os.listdir(d)) != want:
             continue
@@ -121,6 +137,15 @@ def main():
             check('content="text/html; charset=gb2312"' in doc and "setInterval" in doc
                   and not re.search(r"\b(src|href)\s*=|url\(", doc),
                   "%s/yw%d.htm: charset, script or links" % (name, i))
+    for i in (161, 162):
+        with open(os.path.join(content_dir("rhymepairs"), "pinyin%d.txt" % i), "rb") as f:
+            raw = f.read()
+        lines = raw.decode("gbk").split("\r\n")
+        check(b"\n" not in raw.replace(b"\r\n", b"") and 2000 <= len(raw) <= 3200
+              and max(len(line.encode("gbk")) for line in lines) <= 110,
+              "pinyin%d.txt: size, line ends or line length" % i)
+        heading = "笠翁对韵" if i == 161 else RHYMES[1]
+        check(heading in lines[1].replace(" ", "").replace("\u3000", ""), "pinyin%d.txt: heading" % i)
     total = sum(os.path.getsize(os.path.join(d, n)) for d in (SHELL_OUT, READER_OUT, PUPIL_OUT)
                 for n in os.listdir(d))
     check(total < 3 * 1024 * 1024, "outputs take %d bytes" % total)
