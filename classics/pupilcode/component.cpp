@@ -1,14 +1,27 @@
 // The reader of the Standards for Being a Good Pupil.
-#include "list_window.h"
+#include "profile.h"
 #include "qv/com.h"
 
 namespace {
 const ClassicProfile kProfile{
-    "pupilcode", ClassicProfile::Index::ThreeField, {},
-    QRect(240, 600, 9750, 7500), true,
-    QPoint(10320, 600), QPoint(10320, 1920),
-    QPoint(360, 120), QPoint(1800, 120), QPoint(2640, 120),
-    true, QPoint(5880, 8280), 0};
+    .name = "pupilcode",
+    .layout = ClassicProfile::Layout::List,
+    .index = ClassicProfile::Index::ThreeField,
+    .picture = {IdRule::List1, 0},
+    .audio = {IdRule::List2, 0},
+    .tooltip = true,
+    .translation = ClassicProfile::Translation::Label,
+    .page = {IdRule::List1, 0},
+    .pic1 = {240, 600, 9750, 7500},
+    .list3 = {10320, 1920, 1500, 6180},
+    .photo = {10320, 600},
+    .welcome = {360, 120},
+    .childName = {1800, 120},
+    .tail = {2640, 120},
+    .pause = {5880, 8280},
+    .image4 = {120, 8400},
+    .label1 = {720, 8760},
+};
 }  // namespace
 
 class pupilcode : public qv::com::Object {
@@ -16,7 +29,7 @@ class pupilcode : public qv::com::Object {
  public:
   using qv::com::Object::Object;
   Q_INVOKABLE QVariant ShowpupilcodeForm() {
-    (new ListReaderWindow(kProfile))->ShowModal();
+    ShowReaderWindow(kProfile);
     return {};
   }
 };

@@ -6,25 +6,15 @@
 #include "qv/error.h"
 #include "qv/files.h"
 #include "qv/forms.h"
+#include "reader_checks.h"
 #include "sandbox.h"
 #include "testing.h"
 
 namespace {
 
-template <typename T>
-T* Control(qv::Form* w, const char* name) {
-  T* c = w->findChild<T*>(QString::fromLatin1(name));
-  EXPECT_NE(c, nullptr) << name;
-  return c;
-}
-
-void Click(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(3, 3)); }
-
-bool FileNotFoundBox(const qv::MsgBoxCall& c) {
-  return c.title == QStringLiteral("系统警告") && c.icon == qv::MsgIcon::Critical &&
-         c.text.startsWith(QStringLiteral("系统发现错误。\r\n\r\n")) &&
-         c.text.contains(QString::fromStdString(qv::DescribeError(qv::kErrFileNotFound)));
-}
+using rt::Click;
+using rt::Control;
+using rt::FileNotFoundBox;
 
 TEST(Pupilcode, OpensOnTheFirstEntryPlayingAndReturnsEmptyWhenClosed) {
   Sandbox box({"pupilcode"});
