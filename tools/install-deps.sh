@@ -10,8 +10,9 @@ PKGS=(
   zlib1g-dev libx11-dev libxfixes-dev libxcursor-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-noto-cjk fonts-arphic-ukai
-  xvfb xauth x11-utils xdotool
+  xvfb xauth x11-utils xdotool dmz-cursor-theme
   qt6-qpa-plugins libqt6multimedia6
+  clang-14 libclang-rt-14-dev
 )
 missing=()
 for p in "${PKGS[@]}"; do

@@ -1,68 +1,118 @@
 #include "qv/anigif.h"
 
+#include <QBuffer>
 #include <QFile>
+#include <QImage>
 #include <QImageReader>
+#include <algorithm>
 
 namespace qv {
 namespace {
-// A bound on frames counted while checking a picture.
-constexpr int kMaxFrames = 10000;
 
-// Frames a GIF image decodes to; 0 when it is not a readable GIF.
-int CountFrames(const QByteArray& data) {
-  QBuffer probe;
-  probe.setData(data);
-  if (!probe.open(QIODevice::ReadOnly)) return 0;
-  QImageReader reader(&probe, "gif");
-  if (!reader.canRead()) return 0;
-  int n = 0;
-  while (n < kMaxFrames) {
-    QImage img = reader.read();
-    if (img.isNull()) break;
-    ++n;
-  }
-  return n;
+// A frame whose picture gives it no delay, or one of 10 ms or less, shows
+// for 100 ms, as browsers show it; a picture cannot make the control spin.
+constexpr int kShortestDelayMs = 10;
+constexpr int kDefaultDelayMs = 100;
+// The reader refuses to allocate more than this for one frame (MB); a
+// bounded canvas needs 8.
+constexpr int kReaderAllocationLimitMb = 16;
+
+// The canvas (logical screen) a GIF declares; empty when it is no GIF.
+QSize CanvasOf(const QByteArray& d) {
+  if (d.size() < 10 || !(d.startsWith("GIF87a") || d.startsWith("GIF89a"))) return {};
+  auto u16 = [&d](int at) {
+    return static_cast<int>(static_cast<uchar>(d[at])) | (static_cast<int>(static_cast<uchar>(d[at + 1])) << 8);
+  };
+  return {u16(6), u16(8)};
 }
+
+bool WithinBounds(const QSize& s) {
+  return !s.isEmpty() && s.width() <= AniGif::kMaxCanvasWidth && s.height() <= AniGif::kMaxCanvasHeight;
+}
+
 }  // namespace
 
 AniGif::AniGif(QWidget* parent) : QLabel(parent) {
   setAttribute(Qt::WA_TransparentForMouseEvents);
   setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  timer_.setSingleShot(true);
+  connect(&timer_, &QTimer::timeout, this, [this] { Advance(); });
 }
 
 AniGif::~AniGif() { Clear(); }
 
 void AniGif::Clear() {
+  timer_.stop();
   playing_ = false;
-  frameCount_ = 0;
-  if (movie_) movie_->disconnect(this);
-  movie_.reset();
+  current_ = -1;
+  reader_.reset();
   buffer_.reset();
+  readerNext_ = 0;
   data_.clear();
+  delays_.clear();
+  frames_.clear();
+  frames_.shrink_to_fit();
   QLabel::clear();
+}
+
+bool AniGif::RewindReader() {
+  reader_.reset();
+  buffer_ = std::make_unique<QBuffer>(&data_);
+  if (!buffer_->open(QIODevice::ReadOnly)) return false;
+  reader_ = std::make_unique<QImageReader>(buffer_.get(), QByteArray("gif"));
+  reader_->setAllocationLimit(kReaderAllocationLimitMb);
+  readerNext_ = 0;
+  return true;
 }
 
 bool AniGif::LoadFromData(const QByteArray& data) {
   Clear();
-  int frames = CountFrames(data);
-  if (frames == 0) return false;
+  const QSize canvas = CanvasOf(data);
+  if (!WithinBounds(canvas)) return false;
+  const qint64 canvasPixels = qint64{canvas.width()} * canvas.height();
+  const int maxFrames = static_cast<int>(std::clamp<qint64>(kMaxLoopPixels / canvasPixels, 1, kMaxFrames));
   data_ = data;
-  buffer_ = std::make_unique<QBuffer>(&data_);
-  buffer_->open(QIODevice::ReadOnly);
-  movie_ = std::make_unique<QMovie>(buffer_.get(), QByteArray("gif"));
-  movie_->setCacheMode(QMovie::CacheAll);
-  if (!movie_->isValid()) {
+  if (!RewindReader() || !reader_->canRead()) {
     Clear();
     return false;
   }
-  frameCount_ = frames;
-  connect(movie_.get(), &QMovie::frameChanged, this, [this] { ShowCurrent(); });
-  // The picture may say to play once; the control loops regardless.
-  connect(movie_.get(), &QMovie::finished, this, [this] { Restart(); }, Qt::QueuedConnection);
-  // Held paused on the first frame until Play.
-  movie_->start();
-  movie_->setPaused(true);
-  ShowCurrent();
+  // Reads every frame once: counts them, takes their delays and keeps them
+  // while they fit the cache.
+  qint64 kept = 0;
+  bool keep = true;
+  while (static_cast<int>(delays_.size()) < maxFrames) {
+    QImage image = reader_->read();
+    if (image.isNull()) break;
+    if (!WithinBounds(image.size())) {
+      Clear();
+      return false;
+    }
+    const int delay = reader_->nextImageDelay();
+    delays_.push_back(delay > kShortestDelayMs ? delay : kDefaultDelayMs);
+    kept += image.sizeInBytes();
+    if (keep && kept > kFrameCacheBytes) {
+      keep = false;
+      frames_.clear();
+      frames_.shrink_to_fit();
+    }
+    if (keep) frames_.push_back(QPixmap::fromImage(std::move(image)));
+  }
+  if (delays_.empty()) {
+    Clear();
+    return false;
+  }
+  if (keep) {
+    reader_.reset();
+    buffer_.reset();
+  } else if (!RewindReader()) {
+    Clear();
+    return false;
+  }
+  // Held on the first frame until Play.
+  if (!ShowFrame(0)) {
+    Clear();
+    return false;
+  }
   return true;
 }
 
@@ -75,37 +125,61 @@ bool AniGif::LoadFromFile(const QString& path) {
   return LoadFromData(f.readAll());
 }
 
-void AniGif::ShowCurrent() {
-  if (movie_) setPixmap(movie_->currentPixmap());
+bool AniGif::ShowFrame(int n) {
+  if (!frames_.empty()) {
+    setPixmap(frames_[static_cast<std::size_t>(n)]);
+    current_ = n;
+    return true;
+  }
+  if (!reader_ || n < readerNext_) {
+    if (!RewindReader()) return false;
+  }
+  QImage image;
+  while (readerNext_ <= n) {
+    image = reader_->read();
+    if (image.isNull()) return false;
+    ++readerNext_;
+  }
+  setPixmap(QPixmap::fromImage(std::move(image)));
+  current_ = n;
+  return true;
 }
 
-void AniGif::Restart() {
-  if (movie_ && playing_ && movie_->state() == QMovie::NotRunning) movie_->start();
+void AniGif::ScheduleNext() {
+  if (playing_ && current_ >= 0) timer_.start(delays_[static_cast<std::size_t>(current_)]);
+}
+
+void AniGif::Advance() {
+  if (!playing_ || delays_.empty()) return;
+  const int next = (current_ + 1) % FrameCount();
+  // The picture loops regardless of what it says about repeating.
+  if (!ShowFrame(next) && !ShowFrame(0)) {
+    playing_ = false;
+    return;
+  }
+  ScheduleNext();
 }
 
 void AniGif::Play() {
-  if (!movie_) return;
+  if (delays_.empty()) return;
+  if (playing_ && timer_.isActive()) return;
   playing_ = true;
-  if (movie_->state() == QMovie::Paused)
-    movie_->setPaused(false);
-  else if (movie_->state() == QMovie::NotRunning)
-    movie_->start();
+  ScheduleNext();
 }
 
 void AniGif::Stop() {
-  if (!movie_) return;
   playing_ = false;
-  if (movie_->state() == QMovie::Running) movie_->setPaused(true);
+  timer_.stop();
 }
 
 void AniGif::SetFrame(int n) {
-  if (!movie_ || n < 0 || n >= frameCount_) return;
-  movie_->jumpToFrame(n);
-  ShowCurrent();
+  if (n < 0 || n >= FrameCount()) return;
+  if (!ShowFrame(n)) return;
+  if (playing_) ScheduleNext();
 }
 
-int AniGif::CurrentFrame() const { return movie_ ? movie_->currentFrameNumber() : -1; }
+int AniGif::CurrentFrame() const { return current_; }
 
-int AniGif::FrameCount() const { return frameCount_; }
+int AniGif::FrameCount() const { return static_cast<int>(delays_.size()); }
 
 }  // namespace qv

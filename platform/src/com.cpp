@@ -331,6 +331,11 @@ std::string LoadForChange(const std::string& path, Registry* reg) {
 
 QString RegistryPath() { return QFile::decodeName(QByteArray::fromStdString(File())); }
 
+// The registry text as a change writes it back after reading `text`: the
+// reader and the writer without the file (fuzzing).
+QV_EXPORT std::string RewriteRegistryText(std::string_view text);
+std::string RewriteRegistryText(std::string_view text) { return Serialize(Parse(text)); }
+
 std::string RegistryError() { return LastError(); }
 
 bool SameClassId(const char* a, const char* b) { return a && b && SameName(a, b); }

@@ -3,6 +3,10 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
+#include <QIcon>
+#include <QRegularExpression>
+#include <QTextLayout>
 #include <QEventLoop>
 #include <QFocusEvent>
 #include <QFontMetrics>
@@ -11,7 +15,9 @@
 #include <QPainter>
 #include <QPointer>
 #include <QScreen>
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "qv/error.h"
 
@@ -100,7 +106,17 @@ void Form::MakeFullScreen(const QColor& background) {
   setGeometry(ScreenRect());
 }
 
+void Form::MakeToolWindow(int clientWidthTw, int clientHeightTw) {
+  toolWindow_ = true;
+  setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+  setFixedSize(TwipsToPixels(clientWidthTw), TwipsToPixels(clientHeightTw));
+}
+
 void Form::ShowWindow() {
+  if (toolWindow_) {
+    const QRect screen = ScreenRect();
+    move(screen.x() + (screen.width() - width()) / 2, screen.y() + (screen.height() - height()) / 2);
+  }
   if (fullScreen_) {
     // Covers the whole screen, the desktop's panels included.
     setGeometry(ScreenRect());
@@ -113,10 +129,32 @@ void Form::ShowWindow() {
   activateWindow();
 }
 
+namespace {
+// Loaded forms in the order they loaded.
+std::vector<QPointer<Form>>& LoadedForms() {
+  static std::vector<QPointer<Form>> forms;
+  return forms;
+}
+}  // namespace
+
 void Form::Load() {
   if (loaded_) return;
   loaded_ = true;
+  auto& forms = LoadedForms();
+  forms.erase(std::remove_if(forms.begin(), forms.end(), [](const QPointer<Form>& f) { return f.isNull(); }),
+              forms.end());
+  forms.emplace_back(this);
   Form_Load();
+}
+
+void UnloadAllForms() {
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    auto* dialog = qobject_cast<QDialog*>(w);
+    if (dialog && dialog->isVisible()) dialog->reject();
+  }
+  const std::vector<QPointer<Form>> forms = LoadedForms();
+  for (auto it = forms.rbegin(); it != forms.rend(); ++it)
+    if (*it) (*it)->Unload();
 }
 
 void Form::Show() {
@@ -127,7 +165,14 @@ void Form::Show() {
 
 void Form::ShowModal() {
   QPointer<Form> self(this);
-  Load();
+  try {
+    Load();
+  } catch (...) {
+    // A load that fails shows nothing: the form unloads and goes, and the
+    // failure goes on to the caller.
+    if (self) Unload();
+    throw;
+  }
   if (!self || unloading_) {
     if (self) deleteLater();
     return;
@@ -230,6 +275,25 @@ void Label::paintEvent(QPaintEvent*) {
   p.setPen(palette().color(QPalette::WindowText));
   QFontMetrics fm(font());
   const int em = EmPixels(font());
+  if (wordWrap()) {
+    // Each paragraph wraps within the width; lines about an em apart, as
+    // the windows' fonts set them, the first where a single line's would be.
+    const int pitch = em + std::max(1, em / 12);
+    qreal baseline = (em * 22 + 12) / 25;
+    for (const QString& para : text().split(QRegularExpression(QStringLiteral("\r\n|\n|\r")))) {
+      QTextLayout layout(para, font());
+      layout.beginLayout();
+      for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width());
+        line.setPosition(QPointF(0, baseline - line.ascent()));
+        baseline += pitch;
+      }
+      layout.endLayout();
+      layout.draw(&p, QPointF(0, 0));
+      if (layout.lineCount() == 0) baseline += pitch;
+    }
+    return;
+  }
   const int textWidth = fm.horizontalAdvance(text());
   int x = 0;
   if (alignment() & Qt::AlignHCenter) x = (width() - textWidth) / 2;
@@ -300,13 +364,33 @@ void ReleaseCapture() {
 
 QWidget* CaptureWidget() { return gCapture; }
 
+// ---- OptionButton ----
+
+OptionButton::OptionButton(QWidget* parent) : QPushButton(parent) {
+  setCheckable(true);
+  setAutoExclusive(true);
+  setAutoDefault(false);
+  connect(this, &QPushButton::clicked, this, [this]() { emit Click(); });
+}
+
+void OptionButton::SetPicture(const QPixmap& picture) {
+  setIcon(QIcon(picture));
+  setIconSize(picture.deviceIndependentSize().toSize());
+}
+
 // ---- ListBox ----
 
 ListBox::ListBox(QWidget* parent) : QListWidget(parent) {
   setSelectionMode(QAbstractItemView::SingleSelection);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   connect(this, &QListWidget::currentRowChanged, this, [this](int row) {
-    if (row >= 0) emit Click();
+    if (row < 0) return;
+    // A mouse press makes a row current before it selects it, and Click may
+    // open a modal box: the list shows the chosen entry before Click runs.
+    if (!selectionModel()->isSelected(currentIndex()))
+      selectionModel()->select(currentIndex(), QItemSelectionModel::ClearAndSelect);
+    if (isVisible()) viewport()->repaint();
+    emit Click();
   });
 }
 

@@ -95,22 +95,35 @@ void ActivateHere() {
   if (std::function<void()> hook = S().hook) hook();
 }
 
+}  // namespace
+
+// Answers the whole request lines a client has sent: "activate\n" runs
+// `activate` and is answered "ok\n", anything else "unknown\n". False when
+// the client has sent more than a request may hold without ending it. The
+// client may be gone once `activate` has run.
+QV_EXPORT bool AnswerTitleRequests(QIODevice* client, const std::function<void()>& activate);
+bool AnswerTitleRequests(QIODevice* client, const std::function<void()>& activate) {
+  QPointer<QIODevice> guard(client);
+  while (guard && client->canReadLine()) {
+    QByteArray line = client->readLine(kMaxRequest).trimmed();
+    if (line == "activate") {
+      activate();
+      if (guard) client->write("ok\n");
+    } else {
+      client->write("unknown\n");
+    }
+  }
+  return !guard || client->bytesAvailable() <= kMaxRequest;
+}
+
+namespace {
+
 // Answers one client: "activate\n" → "ok\n".
 void Serve(QLocalSocket* c) {
   QTimer::singleShot(kIdleClientMs, c, [c] { c->abort(); });
   QObject::connect(c, &QLocalSocket::disconnected, c, &QObject::deleteLater);
   QObject::connect(c, &QLocalSocket::readyRead, c, [c] {
-    QPointer<QLocalSocket> guard(c);
-    while (guard && c->canReadLine()) {
-      QByteArray line = c->readLine(kMaxRequest).trimmed();
-      if (line == "activate") {
-        ActivateHere();
-        if (guard) c->write("ok\n");
-      } else {
-        c->write("unknown\n");
-      }
-    }
-    if (guard && c->bytesAvailable() > kMaxRequest) c->abort();
+    if (!AnswerTitleRequests(c, &ActivateHere)) c->abort();
   });
 }
 

@@ -31,11 +31,24 @@ constexpr int kMinProbeScore = AVPROBE_SCORE_RETRY;
 constexpr const char* kContainers[] = {"wav", "w64", "asf", "mp3", "ogg", "flac", "aiff"};
 // Decoder errors in a row after which a stream counts as ended.
 constexpr int kMaxErrorsInRow = 64;
+// The largest codec frame decoded, in samples per channel (a wave's ADPCM
+// block holds up to 131058); at the lowest rate one converts to under 6 MB.
+constexpr int kMaxFrameSamples = 1 << 17;
 
-void QuietLibraries() {
+bool PlayableRate(int rate) { return rate >= kMinSourceRate && rate <= kMaxSourceRate; }
+bool PlayableChannels(int channels) { return channels >= 1 && channels <= kMaxSourceChannels; }
+
+// The largest block the libraries may allocate at once. Sound needs far
+// less; a header may claim more (a 35-byte wave once asked for 1.9 GB).
+constexpr std::size_t kMaxLibraryBlock = 32u << 20;
+
+void SetUpLibraries() {
   static std::once_flag once;
-  // Damaged input makes the libraries talk; the engine reports by result.
-  std::call_once(once, [] { av_log_set_level(AV_LOG_FATAL); });
+  std::call_once(once, [] {
+    // Damaged input makes the libraries talk; the engine reports by result.
+    av_log_set_level(AV_LOG_FATAL);
+    av_max_alloc(kMaxLibraryBlock);
+  });
 }
 
 bool KnownContainer(const AVInputFormat* f) {
@@ -102,6 +115,8 @@ struct ByteSource {
 
 struct Decoder::Impl {
   ByteSource src;
+  std::string name;  // the file's path for the probe; empty for memory
+  const AVInputFormat* forced = nullptr;
   AVIOContext* io = nullptr;
   AVFormatContext* format = nullptr;
   AVCodecContext* codec = nullptr;
@@ -131,9 +146,10 @@ struct Decoder::Impl {
     }
   }
 
-  // `name` (a file's path, or empty) lets the probe weigh the extension.
-  bool Open(const AVInputFormat* forced, const char* name) {
-    QuietLibraries();
+  // Opens the container and the codec; `name` lets the probe weigh the
+  // file's extension.
+  bool Open() {
+    SetUpLibraries();
     auto* buffer = static_cast<unsigned char*>(av_malloc(kIoBufferSize));
     if (!buffer) return false;
     io = avio_alloc_context(buffer, kIoBufferSize, 0, &src, &ByteSource::Read, nullptr,
@@ -144,7 +160,7 @@ struct Decoder::Impl {
     }
     const AVInputFormat* fmt = forced;
     if (!fmt) {
-      int score = av_probe_input_buffer2(io, &fmt, name, nullptr, 0, 0);
+      int score = av_probe_input_buffer2(io, &fmt, name.c_str(), nullptr, 0, 0);
       if (score < kMinProbeScore || !KnownContainer(fmt)) return false;
     }
     format = avformat_alloc_context();
@@ -168,6 +184,10 @@ struct Decoder::Impl {
     if (avcodec_parameters_to_context(codec, st->codecpar) < 0) return false;
     codec->pkt_timebase = st->time_base;
     if (avcodec_open2(codec, dec, nullptr) < 0) return false;
+    // No recitation or sound has such a stream; refused before any decoding.
+    if (!PlayableRate(codec->sample_rate) || !PlayableChannels(codec->ch_layout.nb_channels)) {
+      return false;
+    }
     packet = av_packet_alloc();
     frame = av_frame_alloc();
     if (!packet || !frame) return false;
@@ -246,9 +266,9 @@ struct Decoder::Impl {
   }
 
   bool Usable(const AVFrame* f) const {
-    int ch = f->ch_layout.nb_channels;
-    return f->nb_samples > 0 && f->sample_rate > 0 && f->sample_rate <= 768000 && ch > 0 &&
-           ch <= 64 && f->format >= 0 && f->format < AV_SAMPLE_FMT_NB;
+    return f->nb_samples > 0 && f->nb_samples <= kMaxFrameSamples && PlayableRate(f->sample_rate) &&
+           PlayableChannels(f->ch_layout.nb_channels) && f->format >= 0 &&
+           f->format < AV_SAMPLE_FMT_NB;
   }
 
   bool Next(std::vector<std::int16_t>* pcm) {
@@ -313,7 +333,8 @@ std::unique_ptr<Decoder> Decoder::OpenFile(const std::string& path, Status* stat
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
   impl->src.size = st.st_size;
-  if (!impl->Open(nullptr, path.c_str())) return nullptr;
+  impl->name = path;
+  if (!impl->Open()) return nullptr;
   *status = Status::Ok;
   return std::unique_ptr<Decoder>(new Decoder(std::move(impl)));
 }
@@ -333,15 +354,50 @@ std::unique_ptr<Decoder> Decoder::OpenMemory(std::shared_ptr<const std::string> 
   auto impl = std::make_unique<Impl>();
   impl->src.size = static_cast<std::int64_t>(bytes->size());
   impl->src.bytes = std::move(bytes);
-  if (!impl->Open(forced, "")) return nullptr;
+  impl->forced = forced;
+  if (!impl->Open()) return nullptr;
+  return std::unique_ptr<Decoder>(new Decoder(std::move(impl)));
+}
+
+std::unique_ptr<Decoder> Decoder::Reopen() const {
+  auto impl = std::make_unique<Impl>();
+  const ByteSource& src = impl_->src;
+  if (src.bytes) {
+    impl->src.bytes = src.bytes;
+  } else {
+    impl->src.fd = ::fcntl(src.fd, F_DUPFD_CLOEXEC, 0);
+    if (impl->src.fd < 0) return nullptr;
+  }
+  impl->src.size = src.size;
+  impl->name = impl_->name;
+  impl->forced = impl_->forced;
+  if (!impl->Open()) return nullptr;
   return std::unique_ptr<Decoder>(new Decoder(std::move(impl)));
 }
 
 bool Decoder::Next(std::vector<std::int16_t>* pcm) { return impl_->Next(pcm); }
 
-void Decoder::DecodeRest(std::vector<std::int16_t>* pcm) {
+bool Decoder::DecodeRest(std::vector<std::int16_t>* pcm, std::uint64_t maxFrames) {
   while (impl_->Next(pcm)) {
+    if (pcm->size() / kChannels > maxFrames) return false;
   }
+  return pcm->size() / kChannels <= maxFrames;
+}
+
+bool Decoder::DecodeRest(PcmBuffer* out, std::uint64_t maxFrames) {
+  std::vector<std::int16_t> block;
+  std::uint64_t total = 0;
+  bool more = true;
+  while (more) {
+    block.clear();
+    more = impl_->Next(&block);
+    const std::size_t frames = block.size() / kChannels;
+    total += frames;
+    if (total > maxFrames) return false;
+    if (frames > 0) out->Append(block.data(), frames);
+  }
+  out->Finish();
+  return true;
 }
 
 std::int64_t Decoder::DeclaredFrames() const { return impl_->declared; }
@@ -355,7 +411,7 @@ void PcmBuffer::Append(const std::int16_t* interleaved, std::size_t frames) {
   std::lock_guard<std::mutex> lock(mu_);
   while (frames > 0) {
     std::size_t at = static_cast<std::size_t>(frames_ % kChunkFrames);
-    if (at == 0 && frames_ / kChunkFrames == chunks_.size()) {
+    if (frames_ / kChunkFrames - firstChunk_ == chunks_.size()) {
       chunks_.push_back(std::make_unique<std::int16_t[]>(kChunkFrames * kChannels));
     }
     std::size_t n = std::min(frames, kChunkFrames - at);
@@ -374,19 +430,44 @@ void PcmBuffer::Finish() {
 
 PcmBuffer::State PcmBuffer::state() const {
   std::lock_guard<std::mutex> lock(mu_);
-  return {frames_, finished_};
+  return {frames_, finished_, begin_};
+}
+
+void PcmBuffer::DiscardBefore(std::uint64_t frame) {
+  std::lock_guard<std::mutex> lock(mu_);
+  frame = std::min(frame, frames_);
+  if (frame <= begin_) return;
+  begin_ = frame;
+  while (!chunks_.empty() && (firstChunk_ + 1) * kChunkFrames <= begin_) {
+    chunks_.pop_front();
+    ++firstChunk_;
+  }
+}
+
+void PcmBuffer::Restart(std::uint64_t start) {
+  std::lock_guard<std::mutex> lock(mu_);
+  chunks_.clear();
+  firstChunk_ = start / kChunkFrames;
+  begin_ = frames_ = start;
+  finished_ = false;
+}
+
+std::uint64_t PcmBuffer::heldFrames() const {
+  std::lock_guard<std::mutex> lock(mu_);
+  return chunks_.size() * std::uint64_t{kChunkFrames};
 }
 
 std::size_t PcmBuffer::Read(std::uint64_t pos, std::int16_t* dst, std::size_t frames) const {
   std::lock_guard<std::mutex> lock(mu_);
-  if (pos >= frames_) return 0;
+  if (pos < begin_ || pos >= frames_) return 0;
   std::size_t total = static_cast<std::size_t>(std::min<std::uint64_t>(frames, frames_ - pos));
   std::size_t done = 0;
   while (done < total) {
     std::uint64_t p = pos + done;
     std::size_t at = static_cast<std::size_t>(p % kChunkFrames);
     std::size_t n = std::min(total - done, kChunkFrames - at);
-    std::memcpy(dst + done * kChannels, chunks_[static_cast<std::size_t>(p / kChunkFrames)].get() + at * kChannels,
+    std::memcpy(dst + done * kChannels,
+                chunks_[static_cast<std::size_t>(p / kChunkFrames - firstChunk_)].get() + at * kChannels,
                 n * kChannels * sizeof(std::int16_t));
     done += n;
   }
@@ -401,8 +482,7 @@ bool DecodeWhole(std::unique_ptr<Decoder> d, std::vector<std::int16_t>* pcm) {
   if (pcm) pcm->clear();
   if (!d) return false;
   std::vector<std::int16_t> out;
-  d->DecodeRest(&out);
-  if (out.empty()) return false;
+  if (!d->DecodeRest(&out) || out.empty()) return false;
   if (pcm) *pcm = std::move(out);
   return true;
 }

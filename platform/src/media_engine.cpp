@@ -18,7 +18,6 @@
 #include <fstream>
 #include <future>
 #include <limits>
-#include <sstream>
 #include <thread>
 
 #include "media_internal.h"
@@ -201,6 +200,12 @@ void Engine::RemoveVoiceLocked(const Voice* v) {
                 voices_.end());
 }
 
+Voice* Engine::FindVoiceLocked(const Voice* v) {
+  for (const auto& p : voices_)
+    if (p.get() == v) return p.get();
+  return nullptr;
+}
+
 Voice::State Engine::SettleLocked(Voice& v) {
   if (v.state == Voice::State::Playing) {
     if (v.pos >= v.stopAt) {
@@ -254,13 +259,11 @@ bool Engine::PlayWave(std::shared_ptr<const std::string> image, bool sync) {
   StopWave();
   auto decoder = Decoder::OpenMemory(image, true);
   if (!decoder) return false;
-  std::vector<std::int16_t> pcm;
-  decoder->DecodeRest(&pcm);
-  if (pcm.empty()) return false;
   auto voice = std::make_shared<Voice>();
   voice->pcm = std::make_shared<PcmBuffer>();
-  voice->pcm->Append(pcm.data(), pcm.size() / kChannels);
-  voice->pcm->Finish();
+  // Wave sounds are short: decoded whole, up to the cap.
+  if (!decoder->DecodeRest(voice->pcm.get()) || voice->pcm->state().frames == 0) return false;
+  decoder.reset();
   voice->state = Voice::State::Playing;
   const auto crc = static_cast<std::uint32_t>(
       crc32(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(image->data()),
@@ -280,6 +283,18 @@ void Engine::StopWave() {
   if (!wave_) return;
   if (wave_->state == Voice::State::Playing) wave_->state = Voice::State::Stopped;
   RemoveVoiceLocked(wave_.get());
+}
+
+std::uint64_t Engine::framesHeld() {
+  std::lock_guard<std::mutex> lock(mixMu_);
+  std::uint64_t held = 0;
+  bool waveCounted = false;
+  for (const auto& v : voices_) {
+    held += v->pcm->heldFrames();
+    waveCounted = waveCounted || v == wave_;
+  }
+  if (wave_ && !waveCounted) held += wave_->pcm->heldFrames();
+  return held;
 }
 
 WaveStatus Engine::waveStatus() {
@@ -345,16 +360,53 @@ Engine* EngineLocked() {
   return g_engine;
 }
 
+// A wave file played by name is read whole; larger files are refused
+// unread (a wave sound's decode is capped at two minutes anyway).
+constexpr std::streamoff kMaxWaveFileBytes = 64 << 20;
+
 std::shared_ptr<const std::string> ReadWholeFile(const char* path) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
   if (!in) return nullptr;
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  if (!in && !in.eof()) return nullptr;
-  return std::make_shared<const std::string>(std::move(ss).str());
+  const std::streamoff size = in.tellg();
+  if (size < 0 || size > kMaxWaveFileBytes) return nullptr;
+  in.seekg(0);
+  std::string bytes(static_cast<std::size_t>(size), '\0');
+  if (!in.read(bytes.data(), size)) return nullptr;
+  return std::make_shared<const std::string>(std::move(bytes));
 }
 
 }  // namespace
+
+namespace qv::media::internal {
+
+bool AttachVoice(const std::shared_ptr<Voice>& v) {
+  std::lock_guard<std::mutex> lock(g_api);
+  Engine* engine = EngineLocked();
+  if (!engine || !v) return false;
+  std::lock_guard<std::mutex> mix(engine->mixMutex());
+  if (!engine->FindVoiceLocked(v.get())) engine->AddVoiceLocked(v);
+  return true;
+}
+
+void DetachVoice(const Voice* v) {
+  std::lock_guard<std::mutex> lock(g_api);
+  if (!g_engine) return;
+  std::lock_guard<std::mutex> mix(g_engine->mixMutex());
+  g_engine->RemoveVoiceLocked(v);
+}
+
+bool WithAttachedVoice(const Voice* v, const std::function<void(Voice&)>& fn) {
+  std::lock_guard<std::mutex> lock(g_api);
+  if (!g_engine) return false;
+  std::lock_guard<std::mutex> mix(g_engine->mixMutex());
+  Voice* voice = g_engine->FindVoiceLocked(v);
+  if (!voice) return false;
+  Engine::SettleLocked(*voice);
+  fn(*voice);
+  return true;
+}
+
+}  // namespace qv::media::internal
 
 namespace qv {
 
@@ -432,6 +484,11 @@ std::uint64_t FramesDelivered() {
 WaveStatus GetWaveStatus() {
   std::lock_guard<std::mutex> lock(g_api);
   return g_engine ? g_engine->waveStatus() : WaveStatus{};
+}
+
+std::uint64_t FramesHeld() {
+  std::lock_guard<std::mutex> lock(g_api);
+  return g_engine ? g_engine->framesHeld() : 0;
 }
 
 void Shutdown() {

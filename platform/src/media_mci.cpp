@@ -1,34 +1,114 @@
 // The command-string interpreter: devices opened on sound files, each
-// decoded progressively by a thread of its own into a growing buffer that
-// the mixer plays from.
+// streamed by a thread of its own: it decodes a few seconds ahead of the
+// position into a buffer that the mixer plays from, and frees what has
+// played.
 #include <algorithm>
 #include <cctype>
+#include <chrono>
+#include <condition_variable>
 #include <thread>
 
 #include "media_internal.h"
 
 namespace qv::media::internal {
 
+namespace {
+// How often a streaming thread looks at its voice's position when no
+// command has woken it.
+constexpr auto kStreamPoll = std::chrono::milliseconds(10);
+}  // namespace
+
 struct CommandInterpreter::Device {
   std::string name;   // the file as the open command wrote it
   std::string alias;  // empty when none
   std::shared_ptr<Voice> voice;
+  Engine* engine = nullptr;
   std::int64_t declaredFrames = -1;
-  std::atomic<bool> stop{false};
-  std::thread decoder;
+  // The exact length, known once the stream has been decoded to its end.
+  std::atomic<std::int64_t> knownFrames{-1};
+  std::mutex wakeMu;
+  std::condition_variable wake;
+  bool stop = false;  // guarded by wakeMu
+  std::thread streamer;
 
   ~Device() {
-    stop = true;
-    if (decoder.joinable()) decoder.join();
+    {
+      std::lock_guard<std::mutex> lock(wakeMu);
+      stop = true;
+    }
+    wake.notify_all();
+    if (streamer.joinable()) streamer.join();
   }
+
+  // A command moved the position: the streamer looks at once.
+  void Wake() { wake.notify_all(); }
 
   // The length: exact once decoded, else what the container announces.
   std::uint64_t LengthLocked() const {
+    if (std::int64_t known = knownFrames.load(); known >= 0) return static_cast<std::uint64_t>(known);
     PcmBuffer::State s = voice->pcm->state();
     if (s.finished || declaredFrames < 0) return s.frames;
     return std::max<std::uint64_t>(s.frames, static_cast<std::uint64_t>(declaredFrames));
   }
+
+  void Stream(std::unique_ptr<Decoder> dec);
 };
+
+// Keeps the voice's buffer filled from its position to kStreamAheadFrames
+// beyond it. A position before what is held starts the decoder again from
+// the top of the file; one past what is decoded skips the frames between.
+void CommandInterpreter::Device::Stream(std::unique_ptr<Decoder> dec) {
+  PcmBuffer& pcm = *voice->pcm;
+  std::uint64_t produced = 0;  // frames the decoder gave since its start
+  std::vector<std::int16_t> block;
+  for (;;) {
+    {
+      std::unique_lock<std::mutex> lock(wakeMu);
+      if (stop) return;
+    }
+    std::uint64_t pos;
+    PcmBuffer::State s;
+    bool rewind = false;
+    {
+      std::lock_guard<std::mutex> lock(engine->mixMutex());
+      pos = voice->pos;
+      s = pcm.state();
+      if (pos < s.begin) {
+        rewind = true;
+      } else if (pos > s.frames && !s.finished) {
+        pcm.Restart(pos);  // the frames up to pos are decoded and dropped
+        s = pcm.state();
+      }
+    }
+    if (rewind) {
+      std::unique_ptr<Decoder> fresh = dec ? dec->Reopen() : nullptr;
+      std::lock_guard<std::mutex> lock(engine->mixMutex());
+      pcm.Restart(voice->pos);
+      dec = std::move(fresh);
+      produced = 0;
+      if (!dec) pcm.Finish();  // the file can no longer be read: ends here
+      continue;
+    }
+    if (pos > kStreamBehindFrames) pcm.DiscardBefore(pos - kStreamBehindFrames);
+    if (!s.finished && dec && s.frames < pos + kStreamAheadFrames) {
+      block.clear();
+      const bool more = dec->Next(&block);
+      const std::uint64_t n = block.size() / kChannels;
+      // Frames before the buffer's end were skipped by a seek.
+      const std::uint64_t skip = std::min(n, s.frames - std::min(s.frames, produced));
+      if (n > skip) pcm.Append(block.data() + skip * kChannels, static_cast<std::size_t>(n - skip));
+      produced += n;
+      if (!more) {
+        knownFrames = static_cast<std::int64_t>(produced);
+        pcm.Finish();
+      }
+      continue;
+    }
+    std::unique_lock<std::mutex> lock(wakeMu);
+    if (stop) return;
+    wake.wait_for(lock, kStreamPoll);
+  }
+}
 
 namespace {
 
@@ -140,6 +220,7 @@ std::uint32_t CommandInterpreter::Open(const std::vector<Token>& t) {
   auto d = std::make_unique<Device>();
   d->name = path;
   d->alias = alias;
+  d->engine = &engine_;
   d->declaredFrames = decoder->DeclaredFrames();
   d->voice = std::make_shared<Voice>();
   d->voice->pcm = std::make_shared<PcmBuffer>();
@@ -149,18 +230,8 @@ std::uint32_t CommandInterpreter::Open(const std::vector<Token>& t) {
   }
   Device* raw = d.get();
   devices_.push_back(std::move(d));
-  raw->decoder = std::thread([raw, dec = std::shared_ptr<Decoder>(std::move(decoder))]() mutable {
-    std::shared_ptr<PcmBuffer> pcm = raw->voice->pcm;
-    std::vector<std::int16_t> block;
-    bool more = true;
-    while (more && !raw->stop) {
-      block.clear();
-      more = dec->Next(&block);
-      if (!block.empty()) pcm->Append(block.data(), block.size() / kChannels);
-    }
-    dec.reset();  // releases the file as soon as it is decoded
-    pcm->Finish();
-  });
+  raw->streamer = std::thread(
+      [raw](std::unique_ptr<Decoder> dec) { raw->Stream(std::move(dec)); }, std::move(decoder));
   return 0;
 }
 
@@ -277,6 +348,7 @@ std::uint32_t CommandInterpreter::Run(const std::string& command, std::string* r
                                              : std::min(MsToFrames(o.from), length);
   }
   lock.unlock();
+  d->Wake();
   if (o.wait && verb == "play") engine_.WaitWhilePlaying(voice);
   return 0;
 }

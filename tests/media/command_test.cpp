@@ -336,3 +336,55 @@ TEST_F(Commands, RandomBytesDoNotOpen) {
     }
   }
 }
+
+// A long recitation streams: the device holds a few seconds of PCM however
+// long the file is, answers position and length all along, seeks both ways
+// and reads "stopped" only at the real end.
+TEST_F(Commands, LongFileStreamsWithinItsBound) {
+  const int rate = 8000;
+  const std::uint64_t seconds = 600;  // 106 MB of PCM if decoded whole
+  const std::string path = dir_.file("long.wav");
+  qvtest::WriteFile(path, PcmWave(rate, 1, 8, Sine(rate, 1, static_cast<double>(seconds))));
+  const std::uint64_t bound =
+      static_cast<std::uint64_t>(kStreamAheadMs + 3000) * static_cast<std::uint64_t>(SampleRate()) / 1000;
+  const std::uint64_t before = FramesHeld();  // a wave sound of another test may be held
+  std::uint64_t most = 0;
+  auto watch = [&] {
+    const std::uint64_t held = FramesHeld();
+    most = std::max(most, held > before ? held - before : 0);
+    return most;
+  };
+
+  ASSERT_EQ(Mci("open " + Q(path) + " alias long").error, 0u);
+  EXPECT_EQ(Status("long", "length"), std::to_string(seconds * 1000));
+  ASSERT_EQ(Mci("play long").error, 0u);
+  EXPECT_TRUE(qvtest::PumpUntil([&] { watch(); return Position("long") >= 300; }, 10000));
+  // Given time, the decoder fills no more than its read-ahead.
+  qvtest::PumpUntil([&] { return watch() > bound; }, 500);
+  EXPECT_GT(most, 0u);
+  EXPECT_LE(most, bound);
+  EXPECT_EQ(Status("long", "mode"), "playing");
+
+  // Far ahead: what lies between is decoded and dropped.
+  ASSERT_EQ(Mci("seek long to " + std::to_string(seconds * 1000 - 300)).error, 0u);
+  EXPECT_EQ(Status("long", "position"), std::to_string(seconds * 1000 - 300));
+  ASSERT_EQ(Mci("play long").error, 0u);
+  std::string mode;
+  EXPECT_TRUE(qvtest::PumpUntil([&] { watch(); return (mode = Status("long", "mode")) != "playing"; }, 30000));
+  EXPECT_EQ(mode, "stopped");
+  EXPECT_EQ(Status("long", "position"), std::to_string(seconds * 1000));
+  EXPECT_LE(most, bound);
+
+  // Back to what was freed long ago: decoded again from the top.
+  ASSERT_EQ(Mci("play long from 1000").error, 0u);
+  EXPECT_EQ(Status("long", "mode"), "playing");
+  EXPECT_TRUE(qvtest::PumpUntil([&] { watch(); return Position("long") > 1100; }, 10000));
+  const long pos = Position("long");
+  EXPECT_LT(pos, 3000);
+  EXPECT_EQ(Status("long", "mode"), "playing");
+  EXPECT_EQ(Status("long", "length"), std::to_string(seconds * 1000));
+  EXPECT_LE(most, bound);
+
+  ASSERT_EQ(Mci("close long").error, 0u);
+  EXPECT_FALSE(HeldOpen(path));
+}

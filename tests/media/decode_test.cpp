@@ -131,3 +131,84 @@ TEST(MediaDecode, NonAudioIsRefused) {
   EXPECT_FALSE(qv::media::DecodeFile(dir.path(), nullptr));
   EXPECT_FALSE(qv::media::DecodeMemory(nullptr, 100, nullptr));
 }
+
+// Streams no sound could be are refused on every path before any decoding:
+// a wave whose format block says 1 sample per second once made 647 MB of
+// PCM from 602 bytes.
+TEST(MediaDecode, RatesAndChannelsOutsideTheBoundsAreRefusedEverywhere) {
+  struct Case {
+    int rate, channels, bits;
+    std::size_t frames;
+    bool playable;
+  };
+  const Case cases[] = {
+      {1, 1, 8, 558, false},   // 602 bytes
+      {1, 1, 8, 4096, false},  // 4,140 bytes
+      {3, 1, 16, 400, false},
+      // A second each, so that what plays is still playing when asked.
+      {qv::media::kMinSourceRate - 1, 1, 16, qv::media::kMinSourceRate - 1, false},
+      {qv::media::kMinSourceRate, 1, 16, qv::media::kMinSourceRate, true},
+      {qv::media::kMaxSourceRate, 2, 16, qv::media::kMaxSourceRate, true},
+      {qv::media::kMaxSourceRate + 1, 2, 16, qv::media::kMaxSourceRate + 1, false},
+      {8000, qv::media::kMaxSourceChannels, 16, 8000, true},
+      {8000, qv::media::kMaxSourceChannels + 1, 16, 8000, false},
+  };
+  qvtest::TempDir dir;
+  const std::string other = ToneWave(2.0);
+  constexpr unsigned kAsyncMemory = qv::SND_ASYNC | qv::SND_MEMORY | qv::SND_NODEFAULT;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.rate << " Hz, " << c.channels << " ch, " << c.bits << " bit");
+    const std::vector<std::int16_t> samples(c.frames * c.channels, 1000);
+    const std::string image = PcmWave(c.rate, c.channels, c.bits, samples);
+    if (c.rate == 1) {
+      EXPECT_EQ(image.size(), c.frames == 558 ? 602u : 4140u);
+    }
+
+    std::vector<std::int16_t> pcm;
+    EXPECT_EQ(qv::media::DecodeMemory(image.data(), image.size(), &pcm), c.playable);
+    if (c.playable) {
+      const double want = static_cast<double>(c.frames) * qv::media::SampleRate() / c.rate;
+      EXPECT_NEAR(static_cast<double>(pcm.size()) / 2, want, 4.0);
+    } else {
+      EXPECT_TRUE(pcm.empty());
+    }
+
+    ASSERT_TRUE(qv::sndPlaySoundA(other.data(), kAsyncMemory, other.size()));
+    EXPECT_EQ(qv::sndPlaySoundA(image.data(), kAsyncMemory, image.size()), c.playable);
+    EXPECT_EQ(qv::media::GetWaveStatus().playing, c.playable);
+    EXPECT_LE(qv::media::FramesHeld(), qv::media::GetWaveStatus().totalFrames + 2 * 16384 + 2 * 44100)
+        << "only the sound that plays and the one it cut off are held";
+
+    const std::string path = dir.file("sound.wav");
+    qvtest::WriteFile(path, image);
+    const MciResult r = Mci("open " + Q(path));
+    EXPECT_EQ(r.error, c.playable ? 0u : static_cast<std::uint32_t>(qv::media::kMciCannotOpen));
+    Mci("close " + Q(path));
+  }
+  qv::sndPlaySoundA(nullptr, qv::SND_SYNC);
+}
+
+// A whole decode stops at its cap: a small image that would decode longer
+// is refused, one just inside plays whole.
+TEST(MediaDecode, WholeDecodesStopAtTheirCap) {
+  constexpr unsigned kAsyncMemory = qv::SND_ASYNC | qv::SND_MEMORY | qv::SND_NODEFAULT;
+  const std::uint64_t cap = static_cast<std::uint64_t>(qv::media::kMaxWholeSeconds) * qv::media::SampleRate();
+  for (int seconds : {qv::media::kMaxWholeSeconds - 1, qv::media::kMaxWholeSeconds + 1}) {
+    SCOPED_TRACE(seconds);
+    const bool fits = seconds < qv::media::kMaxWholeSeconds;
+    const int rate = qv::media::kMinSourceRate;
+    const std::string image =
+        PcmWave(rate, 1, 8, std::vector<std::int16_t>(static_cast<std::size_t>(rate) * seconds, 2000));
+    std::vector<std::int16_t> pcm;
+    EXPECT_EQ(qv::media::DecodeMemory(image.data(), image.size(), &pcm), fits);
+    EXPECT_LE(pcm.size() / 2, cap);
+    pcm = {};
+    EXPECT_EQ(qv::sndPlaySoundA(image.data(), kAsyncMemory, image.size()), fits);
+    EXPECT_LE(qv::media::FramesHeld(), 2 * cap);
+    if (fits) {
+      EXPECT_NEAR(static_cast<double>(qv::media::GetWaveStatus().totalFrames),
+                  static_cast<double>(seconds) * qv::media::SampleRate(), 8.0);
+    }
+  }
+  qv::sndPlaySoundA(nullptr, qv::SND_SYNC);
+}

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QTest>
+#include <functional>
 
 #include "qv/error.h"
 #include "qv/forms.h"
@@ -29,6 +30,66 @@ TEST(ListBox, SelectionFromCodeRaisesClickBeforeTheSetterReturns) {
   EXPECT_THROW(list.List(5), qv::Failure);
   qv::ListBox empty;
   EXPECT_THROW(empty.SetListIndex(0), qv::Failure);
+}
+
+// A Click handler may show a modal box (an entry whose audio is missing);
+// while it is open the list already shows the entry just chosen, however
+// it was chosen: a mouse click, an arrow key or code.
+TEST(ListBox, ShowsTheNewSelectionWhileItsClickRuns) {
+  qv::ListBox list;
+  for (const char* s : {"first", "second", "third"}) list.AddItem(s);
+  list.resize(200, 120);
+  list.show();
+  list.setFocus();
+  list.SetListIndex(0);
+
+  // What the list shows at a row: the colour near its right edge, clear of text.
+  auto shownAt = [&list](const QImage& image, int row) {
+    const QRect r = list.visualItemRect(list.item(row));
+    return image.pixelColor(r.right() - 2, r.center().y());
+  };
+  struct Seen {
+    int row = -1;
+    bool chosenSelected = false, oldSelected = true;
+    QColor chosen, old;
+  };
+  Seen seen;
+  int oldRow = 0;
+  QObject::connect(&list, &qv::ListBox::Click, [&]() {
+    seen.row = list.ListIndex();
+    seen.chosenSelected = list.item(seen.row)->isSelected();
+    seen.oldSelected = list.item(oldRow)->isSelected();
+    const QImage shown = list.viewport()->grab().toImage();
+    seen.chosen = shownAt(shown, seen.row);
+    seen.old = shownAt(shown, oldRow);
+  });
+
+  struct Step {
+    const char* how;
+    int from, to;
+    std::function<void()> choose;
+  };
+  const Step steps[] = {
+      {"mouse", 0, 2,
+       [&] {
+         QTest::mouseClick(list.viewport(), Qt::LeftButton, {},
+                           list.visualItemRect(list.item(2)).center());
+       }},
+      {"arrow key", 2, 1, [&] { QTest::keyClick(&list, Qt::Key_Up); }},
+      {"code", 1, 0, [&] { list.SetListIndex(0); }},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.how);
+    ASSERT_EQ(list.ListIndex(), step.from);
+    oldRow = step.from;
+    seen = {};
+    step.choose();
+    EXPECT_EQ(seen.row, step.to);
+    EXPECT_TRUE(seen.chosenSelected);
+    EXPECT_FALSE(seen.oldSelected);
+    EXPECT_NE(seen.chosen, seen.old) << "the chosen row is highlighted, the old one not";
+    EXPECT_EQ(seen.old, list.palette().color(QPalette::Base));
+  }
 }
 
 TEST(Numbers, TextToIntegerAsTheWindowsConvertIt) {

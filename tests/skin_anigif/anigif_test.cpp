@@ -10,7 +10,59 @@
 #include "qv/anigif.h"
 #include "testing.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define QV_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QV_TEST_ASAN 1
+#endif
+#endif
+#ifdef QV_TEST_ASAN
+// From the AddressSanitizer runtime (gcc ships no header for it).
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#else
+#include <malloc.h>
+#endif
+
 namespace {
+
+// Bytes the heap holds now (what is freed does not count).
+std::size_t LiveHeapBytes() {
+#ifdef QV_TEST_ASAN
+  return __sanitizer_get_current_allocated_bytes();
+#else
+  const struct mallinfo2 m = mallinfo2();
+  return m.uordblks + m.hblkhd;
+#endif
+}
+
+void Put16(QByteArray* b, int v) {
+  b->append(static_cast<char>(v & 0xff));
+  b->append(static_cast<char>((v >> 8) & 0xff));
+}
+
+// A looping GIF of `frames` one-pixel frames, 20 ms each, on a canvas of
+// `width` x `height`: 2,339 bytes for 100 frames.
+QByteArray OnePixelFrames(int width, int height, int frames) {
+  QByteArray g("GIF89a");
+  Put16(&g, width);
+  Put16(&g, height);
+  g.append("\x80\x00\x00", 3);                      // two colours, no background
+  g.append("\xff\x00\x00\x00\x00\xff", 6);            // red, blue
+  g.append("\x21\xff\x0bNETSCAPE2.0\x03\x01\x00\x00\x00", 19);  // loop forever
+  for (int i = 0; i < frames; ++i) {
+    g.append("\x21\xf9\x04\x00\x02\x00\x00\x00", 8);  // 2/100 s
+    g.append(',');
+    Put16(&g, i * 7 % std::max(width, 1));
+    Put16(&g, i * 3 % std::max(height, 1));
+    Put16(&g, 1);
+    Put16(&g, 1);
+    g.append('\0');
+    g.append("\x02\x02\x4c\x01\x00", 5);  // one blue pixel
+  }
+  g.append(';');
+  return g;
+}
 
 const QString kFixture = QStringLiteral(QV_SKIN_ANIGIF_FIXTURES "/three.gif");
 const QColor kFrameColors[] = {QColor(255, 0, 0), QColor(0, 255, 0), QColor(0, 0, 255)};
@@ -145,6 +197,69 @@ TEST(AniGif, MouseGoesToWhatLiesUnder) {
   ASSERT_TRUE(gif->LoadFromFile(kFixture));
   form.show();
   EXPECT_EQ(form.childAt(30, 30), under);
+}
+
+// Many tiny frames on a huge canvas once cost a full canvas per frame shown
+// (1.57 GB after 100 frames of 2000 x 2000). Canvases far beyond the panel
+// are refused; one at the bound plays in bounded memory.
+TEST(AniGif, HugeCanvasesAreRefusedAndTheBoundPlaysInLittleMemory) {
+  qv::AniGif gif;
+  ASSERT_EQ(OnePixelFrames(2000, 2000, 100).size(), 2339);
+  const QSize refused[] = {{2000, 2000},
+                           {5000, 5000},
+                           {qv::AniGif::kMaxCanvasWidth + 1, 10},
+                           {10, qv::AniGif::kMaxCanvasHeight + 1},
+                           {0, 10}};
+  for (const QSize& s : refused) {
+    SCOPED_TRACE(testing::Message() << s.width() << " x " << s.height());
+    ASSERT_TRUE(gif.LoadFromFile(kFixture));
+    gif.Play();
+    EXPECT_FALSE(gif.LoadFromData(OnePixelFrames(s.width(), s.height(), 100)));
+    EXPECT_TRUE(gif.pixmap().isNull());
+    EXPECT_EQ(gif.FrameCount(), 0);
+    EXPECT_FALSE(gif.IsPlaying());
+  }
+
+  // 24 frames of 7.7 MB each: 184 MB if every frame were kept.
+  constexpr int kFrames = 24;
+  constexpr std::size_t kBudget = 64u << 20;
+  const std::size_t before = LiveHeapBytes();
+  std::size_t most = 0;
+  ASSERT_TRUE(gif.LoadFromData(
+      OnePixelFrames(qv::AniGif::kMaxCanvasWidth, qv::AniGif::kMaxCanvasHeight, kFrames)));
+  EXPECT_EQ(gif.FrameCount(), kFrames);
+  EXPECT_EQ(gif.CurrentFrame(), 0);
+  gif.Play();
+  int last = 0;
+  bool wrapped = false;
+  qvtest::PumpUntil([&] {
+    const std::size_t now = LiveHeapBytes();
+    most = std::max(most, now > before ? now - before : 0);
+    const int f = gif.CurrentFrame();
+    wrapped = wrapped || f < last;
+    last = f;
+    return wrapped && f >= 2;
+  }, 20000);
+  EXPECT_TRUE(wrapped) << "played through every frame and on from the first";
+  EXPECT_LT(most, kBudget);
+  const QImage shown = gif.pixmap().toImage();
+  EXPECT_EQ(shown.size(), QSize(qv::AniGif::kMaxCanvasWidth, qv::AniGif::kMaxCanvasHeight));
+
+  // Still usable, and jumping back shows the first frame.
+  gif.Stop();
+  gif.SetFrame(0);
+  EXPECT_EQ(gif.CurrentFrame(), 0);
+
+  // Only so many frames play: no more than fill the decoding bound, and
+  // never more than the frame bound.
+  ASSERT_TRUE(gif.LoadFromData(
+      OnePixelFrames(qv::AniGif::kMaxCanvasWidth, qv::AniGif::kMaxCanvasHeight, 100)));
+  EXPECT_EQ(gif.FrameCount(), qv::AniGif::kMaxLoopPixels /
+                                  (qv::AniGif::kMaxCanvasWidth * qv::AniGif::kMaxCanvasHeight));
+  ASSERT_TRUE(gif.LoadFromData(OnePixelFrames(16, 16, qv::AniGif::kMaxFrames + 40)));
+  EXPECT_EQ(gif.FrameCount(), qv::AniGif::kMaxFrames);
+  ASSERT_TRUE(gif.LoadFromFile(kFixture));
+  EXPECT_EQ(Shown(gif), kFrameColors[0]);
 }
 
 }  // namespace

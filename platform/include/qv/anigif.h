@@ -2,13 +2,25 @@
 // The animated picture control: shows an animated GIF at its natural size in
 // the top-left corner of the control. It takes no mouse action of its own:
 // mouse events pass through to whatever lies under it.
-#include <QBuffer>
+//
+// What a picture can make it hold or do is bounded: canvases larger than
+// kMaxCanvasWidth x kMaxCanvasHeight are refused; only the first kMaxFrames
+// frames play, and no more than fill kMaxLoopPixels of canvas, so one pass
+// through the animation decodes a bounded amount; the frames are kept
+// decoded only while they all fit in kFrameCacheBytes, otherwise each frame
+// is decoded when it is due.
 #include <QByteArray>
 #include <QLabel>
-#include <QMovie>
+#include <QPixmap>
+#include <QSize>
+#include <QTimer>
 #include <memory>
+#include <vector>
 
 #include "qv/export.h"
+
+class QBuffer;
+class QImageReader;
 
 namespace qv {
 
@@ -16,11 +28,18 @@ class QV_EXPORT AniGif : public QLabel {
   Q_OBJECT
 
  public:
+  // Twice the 800 x 600 panel each way.
+  static constexpr int kMaxCanvasWidth = 1600;
+  static constexpr int kMaxCanvasHeight = 1200;
+  static constexpr int kMaxFrames = 256;
+  static constexpr qint64 kMaxLoopPixels = 48'000'000;  // 25 frames of the largest canvas
+  static constexpr qint64 kFrameCacheBytes = 16 << 20;
+
   explicit AniGif(QWidget* parent = nullptr);
   ~AniGif() override;
 
-  // Loads a GIF and shows its first frame, not playing. On bad data returns
-  // false and the control shows nothing.
+  // Loads a GIF and shows its first frame, not playing. On bad data, or a
+  // canvas beyond the bound, returns false and the control shows nothing.
   bool LoadFromData(const QByteArray& data);
   bool LoadFromFile(const QString& path);
 
@@ -37,14 +56,22 @@ class QV_EXPORT AniGif : public QLabel {
 
  private:
   void Clear();
-  void ShowCurrent();
-  void Restart();
+  // Shows frame n, decoding it when it is not kept.
+  bool ShowFrame(int n);
+  void Advance();
+  void ScheduleNext();
+  // A reader at the first frame of data_.
+  bool RewindReader();
 
   QByteArray data_;
   std::unique_ptr<QBuffer> buffer_;
-  std::unique_ptr<QMovie> movie_;
-  int frameCount_ = 0;
+  std::unique_ptr<QImageReader> reader_;
+  int readerNext_ = 0;             // the frame reader_ reads next
+  std::vector<int> delays_;        // ms, one per frame
+  std::vector<QPixmap> frames_;    // every frame, when they fit the cache
+  int current_ = -1;
   bool playing_ = false;
+  QTimer timer_;
 };
 
 }  // namespace qv

@@ -67,6 +67,10 @@ class QV_EXPORT Form : public QWidget {
   virtual void Form_Unload() {}
   // Borderless, covering the whole screen, with this background colour.
   void MakeFullScreen(const QColor& background);
+  // A fixed tool window: a small title bar with its close box only, not
+  // resizable, not in the taskbar; its client area is the given size and
+  // it is centred on the screen when it shows.
+  void MakeToolWindow(int clientWidthTw, int clientHeightTw);
   void closeEvent(QCloseEvent* event) override;
 
  private:
@@ -75,8 +79,14 @@ class QV_EXPORT Form : public QWidget {
   bool loaded_ = false;
   bool unloading_ = false;
   bool fullScreen_ = false;
+  bool toolWindow_ = false;
   QEventLoop* modalLoop_ = nullptr;
 };
+
+// Unloads every loaded form, the last loaded (the topmost modal one) first
+// and the main window last, after closing any message box or file dialog
+// that is open, so that each window's unload runs as on a normal close.
+QV_EXPORT void UnloadAllForms();
 
 // A picture box or panel: paints its picture at its top left corner.
 class QV_EXPORT PictureBox : public QWidget {
@@ -117,7 +127,8 @@ class QV_EXPORT Label : public QLabel {
  protected:
   void mouseReleaseEvent(QMouseEvent* event) override;
   // Lines are as tall as the font's em, as the windows' labels are, so a
-  // label near the panel's edge is not cut off.
+  // label near the panel's edge is not cut off. With word wrap on, the text
+  // breaks at its line breaks and wraps within the label's width.
   void paintEvent(QPaintEvent* event) override;
 
  private:
@@ -156,6 +167,20 @@ class QV_EXPORT CommandButton : public QPushButton {
   void focusInEvent(QFocusEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+};
+
+// An option button in graphical style: a button showing a picture that
+// stays pressed once clicked, until another option button of the same
+// parent is clicked. None is pressed at first.
+class QV_EXPORT OptionButton : public QPushButton {
+  Q_OBJECT
+ public:
+  explicit OptionButton(QWidget* parent = nullptr);
+  void SetPicture(const QPixmap& picture);
+  bool Value() const { return isChecked(); }
+
+ signals:
+  void Click();
 };
 
 // Pointer capture: every pointer move goes to `w` until released.

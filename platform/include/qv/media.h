@@ -76,11 +76,28 @@ struct WaveStatus {
 };
 QV_EXPORT WaveStatus GetWaveStatus();
 
+// Bounds on what the bytes of a sound can make the engine do.
+// Streams outside these rates or with more channels are not playable audio.
+constexpr int kMinSourceRate = 4000;
+constexpr int kMaxSourceRate = 384000;
+constexpr int kMaxSourceChannels = 8;
+// A whole decode (DecodeFile, DecodeMemory, a wave sound) holds at most this
+// much sound, 21 MB of PCM; a longer sound is refused as unplayable.
+constexpr int kMaxWholeSeconds = 120;
+// A command-string device streams its file: it keeps about this much
+// decoded ahead of its position and frees what has played.
+constexpr int kStreamAheadMs = 4000;
+
 // Decodes a whole file or memory image to interleaved 16-bit stereo PCM at
-// the engine's rate. Returns false when it is not playable audio.
+// the engine's rate. Returns false when it is not playable audio or longer
+// than kMaxWholeSeconds.
 QV_EXPORT bool DecodeFile(const std::string& path, std::vector<std::int16_t>* pcm);
 QV_EXPORT bool DecodeMemory(const void* data, std::size_t size, std::vector<std::int16_t>* pcm);
 QV_EXPORT int SampleRate();
+
+// Decoded PCM frames the engine holds now, for every sound and device
+// together (tests, benchmarks).
+QV_EXPORT std::uint64_t FramesHeld();
 
 // Closes every device, stops every sound and the output (process end,
 // tests). The next call starts the engine again.
