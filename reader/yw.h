@@ -3,6 +3,10 @@
 // and deletes that file when it unloads.
 #include "qv/forms.h"
 
+namespace qv {
+class WebBrowser;
+}
+
 class yw : public qv::Form {
   Q_OBJECT
  public:
@@ -11,4 +15,10 @@ class yw : public qv::Form {
  protected:
   void Form_Load() override;
   void Form_Unload() override;
+
+ private:
+  void Command1_Click();
+
+  qv::WebBrowser* Web = nullptr;
+  qv::CommandButton* Command1 = nullptr;
 };

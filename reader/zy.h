@@ -3,6 +3,8 @@
 // its text box at load and deletes the file.
 #include "qv/forms.h"
 
+class QPlainTextEdit;
+
 class zy : public qv::Form {
   Q_OBJECT
  public:
@@ -10,4 +12,11 @@ class zy : public qv::Form {
 
  protected:
   void Form_Load() override;
+
+ private:
+  void LoadPinyinText();
+  void Command1_Click();
+
+  QPlainTextEdit* Text1 = nullptr;
+  qv::CommandButton* Command1 = nullptr;
 };

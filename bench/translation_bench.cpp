@@ -1,0 +1,317 @@
+// qvbench_translation: the translation window, from the click on
+// 弟子规's label "译文详解" to its page painted, and the memory while it is
+// open; beside a bare QtWebEngine view (qvbench_bareweb) loading the same
+// page file. The web engine starts once per process, so every run is a
+// process of its own: the first opening includes the engine's start, the
+// second is the same window opened again in that process.
+//
+// Runs offscreen without a sound device, in a scratch folder under $TMPDIR
+// with a registry of its own holding pupilcode.
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QPointer>
+#include <QTest>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+#include "qv/com.h"
+#include "qv/forms.h"
+#include "qv/media.h"
+#include "qv/web.h"
+#include "support.h"
+#include "table.h"
+#include "web_probe.h"
+
+extern char** environ;
+
+namespace {
+
+using bench::Clock;
+using bench::Ms;
+
+constexpr int kChildTimeoutMs = 180000;
+
+// ---- the child: one process, the reader and its translation window ----
+
+// The page painted in the window's web view: see web_probe.h.
+bench::PaintProbe gProbe;
+
+class ProbeApp : public QApplication {
+ public:
+  using QApplication::QApplication;
+  bool notify(QObject* receiver, QEvent* event) override {
+    const bool paint = event->type() == QEvent::Paint;
+    const bool done = QApplication::notify(receiver, event);
+    if (paint) gProbe.NotePaint(receiver);
+    return done;
+  }
+};
+
+// Opens pupilcode's reader, clicks its label twice and prints the figures.
+int RunWindowChild(int argc, char** argv, const std::string& folder) {
+  ProbeApp app(argc, argv);
+  qv::media::SetOutput(qv::media::Output::Clock);
+  const std::string so = folder + "/pupilcode.so";
+  std::filesystem::copy_file(bench::StageDir() + "/pupilcode.so", so);
+  void* h = dlopen(so.c_str(), RTLD_NOW | RTLD_LOCAL);
+  auto reg = h ? reinterpret_cast<int (*)()>(dlsym(h, "DllRegisterServer")) : nullptr;
+  if (!reg || reg() != 0) {
+    std::printf("error=pupilcode.so did not register\n");
+    return 1;
+  }
+
+  std::map<std::string, double> figures;
+  std::string failure;
+  int opening = 0;
+  qv::Form::SetModalHook([&](qv::Form* f) {
+    QPointer<qv::Form> w(f);
+    if (f->objectName() == QStringLiteral("yw")) {
+      auto* web = f->findChild<qv::WebBrowser*>(QStringLiteral("Web"));
+      if (!web || !bench::PumpUntil([&] { return gProbe.Painted(); }, kChildTimeoutMs)) {
+        failure = "the translation page was not painted";
+      } else if (opening == 1) {
+        // Settled, then read with the window still open.
+        bench::Pump(500);
+        const bench::Memory m = bench::ReadMemory();
+        figures["self_mb"] = m.selfRssMb;
+        figures["helpers_mb"] = m.helpersPssMb;
+        figures["total_mb"] = m.selfPssMb + m.helpersPssMb;
+        figures["growth_mb"] = m.selfRssMb - figures["reader_mb"];
+      }
+      if (w) w->close();
+      return;
+    }
+    // The reader: its first page shown, then the label clicked twice.
+    bench::Pump(300);
+    figures["reader_mb"] = bench::ReadMemory().selfRssMb;
+    auto* label = f->findChild<QWidget*>(QStringLiteral("Label2"));
+    if (!label) {
+      failure = "the reader has no Label2";
+    } else {
+      for (const char* name : {"first_ms", "again_ms"}) {
+        ++opening;
+        gProbe.Arm();
+        const auto t0 = Clock::now();
+        QTest::mouseClick(label, Qt::LeftButton, {}, QPoint(3, 3));
+        if (!failure.empty()) break;
+        if (!gProbe.At()) {
+          failure = "no translation window opened";
+          break;
+        }
+        figures[name] = Ms(*gProbe.At() - t0);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        bench::Pump(200);
+      }
+    }
+    if (w) w->close();
+  });
+  try {
+    qv::com::ObjectRef reader = qv::com::CreateObject(QStringLiteral("pupilcode1.pupilcode"));
+    qv::com::CallByName(reader, "ShowpupilcodeForm");
+  } catch (const std::exception& e) {
+    failure = e.what();
+  }
+  qv::Form::SetModalHook({});
+  qv::media::Shutdown();
+  if (!failure.empty() || figures.count("again_ms") == 0) {
+    std::printf("error=%s\n", failure.empty() ? "no translation window opened" : failure.c_str());
+    return 1;
+  }
+  for (const auto& [k, v] : figures) std::printf("%s=%.3f\n", k.c_str(), v);
+  std::fflush(stdout);
+  std::_Exit(0);  // the engine's helpers go with the process
+}
+
+// ---- the parent: spawns the children and reads their figures ----
+
+std::atomic<pid_t> gChild{0};
+
+void OnSignal(int sig) {
+  if (pid_t p = gChild.load(); p > 0) kill(p, SIGKILL);
+  signal(sig, SIG_DFL);
+  raise(sig);
+}
+
+// Runs `args` with its output in a pipe; returns its lines NAME=value, or
+// throws with what went wrong.
+std::map<std::string, double> RunChild(const std::vector<std::string>& args) {
+  int out[2];
+  if (pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_adddup2(&fa, out[1], 1);
+  posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+  // Its own process group, so that the engine's helpers end with it.
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
+  posix_spawnattr_setpgroup(&attr, 0);
+  std::vector<char*> argv;
+  std::vector<std::string> store = args;
+  for (auto& s : store) argv.push_back(s.data());
+  argv.push_back(nullptr);
+  pid_t pid = -1;
+  const int rc = posix_spawn(&pid, argv[0], &fa, &attr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&fa);
+  posix_spawnattr_destroy(&attr);
+  close(out[1]);
+  if (rc != 0) {
+    close(out[0]);
+    throw std::runtime_error("cannot start " + args[0] + ": " + std::strerror(rc));
+  }
+  gChild = pid;
+  std::string text;
+  const auto end = Clock::now() + std::chrono::milliseconds(kChildTimeoutMs);
+  bool timedOut = false;
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
+    if (left <= 0) {
+      timedOut = true;
+      break;
+    }
+    pollfd p{out[0], POLLIN, 0};
+    if (poll(&p, 1, static_cast<int>(left)) <= 0) continue;
+    char buf[4096];
+    const ssize_t n = read(out[0], buf, sizeof buf);
+    if (n <= 0) break;
+    text.append(buf, static_cast<std::size_t>(n));
+  }
+  close(out[0]);
+  kill(-pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+  gChild = 0;
+  if (timedOut) throw std::runtime_error(args[1] + " did not finish");
+  std::map<std::string, double> figures;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    const auto eq = line.find('=');
+    if (eq == std::string::npos) continue;
+    const std::string key = line.substr(0, eq);
+    if (key == "error") throw std::runtime_error(line.substr(eq + 1));
+    figures[key] = std::strtod(line.c_str() + eq + 1, nullptr);
+  }
+  return figures;
+}
+
+std::string gSelf;
+
+void Report(benchmark::State& state, const std::vector<std::string>& args) {
+  for (auto _ : state) {
+    std::map<std::string, double> f;
+    try {
+      f = RunChild(args);
+    } catch (const std::exception& e) {
+      state.SkipWithError(e.what());
+      break;
+    }
+    state.SetIterationTime(f["first_ms"] / 1000.0);
+    for (const auto& [k, v] : f) state.counters[k] = v;
+  }
+}
+
+void TranslationOpen(benchmark::State& state) {
+  Report(state, {gSelf, "--window", bench::NewFolder("yw")});
+}
+
+void BareTranslationOpen(benchmark::State& state) {
+  const std::string folder = bench::NewFolder("bare");
+  bench::WriteBytes(folder + "/temp.htm", bench::ReadBytes(bench::ClassicFile("yw101.htm")));
+  Report(state, {QVBENCH_BAREWEB, folder + "/temp.htm"});
+}
+
+void Register(const char* name, void (*fn)(benchmark::State&), int runs) {
+  benchmark::RegisterBenchmark(name, fn)
+      ->UseManualTime()
+      ->Iterations(1)
+      ->Repetitions(runs)
+      ->ReportAggregatesOnly(true)
+      ->Unit(benchmark::kMillisecond)
+      ->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); })
+      ->ComputeStatistics("max", [](const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); });
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 3 && std::strcmp(argv[1], "--window") == 0) {
+    const std::string folder = argv[2];
+    setenv("QIRAVO_REGISTRY", (folder + "/registry").c_str(), 1);
+    return RunWindowChild(1, argv, folder);
+  }
+
+  const char* tmp = std::getenv("TMPDIR");
+  std::string root =
+      std::filesystem::canonical(tmp && *tmp ? tmp : "/tmp").string() + "/qvbench-translation-XXXXXX";
+  if (!mkdtemp(root.data())) {
+    std::perror("qvbench_translation: scratch folder");
+    return 1;
+  }
+  bench::SetRoot(root);
+  gSelf = std::filesystem::canonical("/proc/self/exe").string();
+  mkdir((root + "/xdg-runtime").c_str(), 0700);
+  setenv("XDG_RUNTIME_DIR", (root + "/xdg-runtime").c_str(), 1);
+  setenv("QIRAVO_AUDIO", "clock", 1);
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) signal(sig, OnSignal);
+
+  int rc = 0;
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+    rc = 1;
+  } else {
+    Register("TranslationOpen", TranslationOpen, 6);
+    Register("Bare/TranslationOpen", BareTranslationOpen, 6);
+    using Row = bench::TableReporter::Row;
+    bench::TableReporter table({
+        Row{"translation: click -> page painted",
+            {"TranslationOpen", "first_ms"},
+            "bare view: create+load -> painted",
+            {"Bare/TranslationOpen", "first_ms"}},
+        Row{"  opened again in the same process",
+            {"TranslationOpen", "again_ms"},
+            "bare view: a second view",
+            {"Bare/TranslationOpen", "again_ms"}},
+        Row{"window open: program resident MB",
+            {"TranslationOpen", "self_mb"},
+            "bare view shown: resident MB",
+            {"Bare/TranslationOpen", "self_mb"}},
+        Row{"window open: web helpers' PSS MB",
+            {"TranslationOpen", "helpers_mb"},
+            "bare view shown: helpers' PSS MB",
+            {"Bare/TranslationOpen", "helpers_mb"}},
+        Row{"window open: program + helpers PSS MB",
+            {"TranslationOpen", "total_mb"},
+            "bare view shown: PSS MB",
+            {"Bare/TranslationOpen", "total_mb"}},
+        Row{"program resident MB, growth at opening",
+            {"TranslationOpen", "growth_mb"},
+            "bare program, growth with its view",
+            {"Bare/TranslationOpen", "growth_mb"}},
+    });
+    benchmark::RunSpecifiedBenchmarks(&table);
+    std::printf(
+        "\nEach run is a process of its own; the first opening includes loading and starting the web\n"
+        "engine (the bare program links it, so its libraries are loaded before the figure starts).\n"
+        "Memory rows are in MB: resident set of the program, proportional set of the engine's helper\n"
+        "processes; read 0.5 s after the page was painted.\n");
+  }
+  benchmark::Shutdown();
+  std::error_code ec;
+  std::filesystem::remove_all(root, ec);
+  return rc;
+}

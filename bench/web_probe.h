@@ -1,0 +1,55 @@
+#pragma once
+// Shared by the translation benchmarks: when a web view first shows its
+// page, and the memory of the process and of the web engine's helpers.
+#include <QCoreApplication>
+#include <optional>
+#include <thread>
+
+#include "support.h"
+
+class QObject;
+
+namespace bench {
+
+// Notes the first paint of a web view (the QQuickWidget inside it) that
+// shows page content rather than an empty page, after Arm. A paint that
+// comes while the last one is being looked at is not looked at itself.
+class PaintProbe {
+ public:
+  void Arm() {
+    at_.reset();
+    armed_ = true;
+  }
+  bool Painted() const { return at_.has_value(); }
+  const std::optional<Clock::time_point>& At() const { return at_; }
+  // Called by the application after every paint event it delivered.
+  void NotePaint(QObject* receiver);
+
+ private:
+  bool armed_ = false;
+  bool checking_ = false;
+  std::optional<Clock::time_point> at_;
+};
+
+struct Memory {
+  double selfRssMb = 0;
+  double selfPssMb = 0;
+  double helpersPssMb = 0;  // every process below this one
+};
+Memory ReadMemory();
+
+template <typename Pred>
+bool PumpUntil(Pred pred, int timeoutMs) {
+  const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (!pred() && Clock::now() < end) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  return pred();
+}
+
+inline void Pump(int ms) {
+  PumpUntil([] { return false; }, ms);
+}
+
+}  // namespace bench
