@@ -6,8 +6,10 @@
 #include <QIcon>
 
 #include "child.h"
+#include "cursors.h"
 #include "qv/files.h"
 #include "qv/media.h"
+#include "setting.h"
 
 namespace {
 // Pictures stored with the window.
@@ -104,8 +106,8 @@ void Jmenu::Form_Load() {
     const std::string skin = InProgramFolder("skin.skn");
     if (!qv::FileExists(skin)) SaveResourceToFile(101, "SKIN", skin);
     ApplySkinAndCentre(Skin1, Pic);
-    // The chosen cursor is read and written to temp.ani here once the
-    // animated cursor is built (ReadCursorId, WriteCursorFile).
+    ReadCursorId();
+    WriteCursorFile();
   } catch (...) {
     ShowSystemError();
   }
@@ -118,9 +120,13 @@ void Jmenu::showEvent(QShowEvent* event) {
 }
 
 void Jmenu::Timer1_Timer() {
+  // Once per run: the cursor in use is kept, then the chosen one installed.
   Timer1->SetEnabled(false);
-  // The chosen cursor is installed as the system's normal cursor here once
-  // the animated cursor is built (SetSystemCursor with OCR_NORMAL).
+  try {
+    SavedCursor = qv::CopyIcon(qv::GetCursor());
+    InstallCursorFile();
+  } catch (...) {
+  }
 }
 
 void Jmenu::Command_GotFocus(MenuButton& b) {
@@ -158,12 +164,21 @@ void Jmenu::ReaderClick(MenuButton& b) {
 void Jmenu::Command10_Click() { Unload(); }
 
 void Jmenu::Command12_Click() {
-  // The settings window opens here once it is built.
+  try {
+    for (MenuButton& b : buttons_) {
+      if (b.number != 12) continue;
+      b.picture->Stop();
+      b.picture->SetFrame(0);
+    }
+    auto* setting = new Setting();
+    setting->ShowModal();
+  } catch (...) {
+    ShowSystemError();
+  }
 }
 
 void Jmenu::Form_Unload() {
   StopWaveSound();
-  // The system's earlier cursor is put back here once the animated cursor
-  // is built (SetSystemCursor(SavedCursor, OCR_NORMAL)).
+  qv::SetSystemCursor(SavedCursor, qv::OCR_NORMAL);
   Timer1->SetEnabled(false);
 }

@@ -105,8 +105,17 @@ std::optional<CursorImage> ParseCursorFile(const QByteArray& bytes) {
   if (!r.has(off, size) || size < 8) return std::nullopt;
   static const unsigned char kPng[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
   if (std::memcmp(r.p + off, kPng, 8) == 0) {
+    // The size in the header chunk is checked before anything is decoded.
+    if (size < 24 || std::memcmp(r.p + off + 12, "IHDR", 4) != 0) return std::nullopt;
+    auto be32 = [&](std::size_t at) {
+      return (static_cast<std::uint32_t>(r.p[at]) << 24) | (static_cast<std::uint32_t>(r.p[at + 1]) << 16) |
+             (static_cast<std::uint32_t>(r.p[at + 2]) << 8) | static_cast<std::uint32_t>(r.p[at + 3]);
+    };
+    const std::uint32_t pw = be32(off + 16), ph = be32(off + 20);
+    if (pw == 0 || ph == 0 || pw > 256 || ph > 256) return std::nullopt;
     QImage img;
     if (!img.loadFromData(r.p + off, static_cast<int>(size), "PNG")) return std::nullopt;
+    if (img.width() > 256 || img.height() > 256) return std::nullopt;
     out.image = img.convertToFormat(QImage::Format_ARGB32);
   } else {
     auto img = DecodeDib(r, off, size);

@@ -291,6 +291,74 @@ void WriteTextLines(const std::string& path, const QStringList& lines) {
   if (close(fd) != 0) Raise(ErrorFromErrno(errno), path);
 }
 
+TextOutput::TextOutput(const std::string& path) : path_(path) {
+  if (path.empty()) Raise(kErrBadFileName);
+  struct stat st{};
+  if (stat(path.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) Raise(kErrPathFileAccess, path);
+    if (access(path.c_str(), W_OK) != 0) Raise(ErrorFromErrno(errno), path);
+  }
+  temp_ = path + ".XXXXXX";
+  fd_ = mkostemp(temp_.data(), O_CLOEXEC);
+  if (fd_ < 0) {
+    const int e = errno;
+    temp_.clear();
+    // With the file created, a missing name means a missing folder.
+    Raise(e == ENOENT ? kErrPathNotFound : ErrorFromErrno(e), path);
+  }
+  fchmod(fd_, S_ISREG(st.st_mode) ? (st.st_mode & 07777) : 0644);
+}
+
+TextOutput::~TextOutput() { Discard(); }
+
+void TextOutput::Discard() noexcept {
+  if (fd_ >= 0) close(fd_);
+  fd_ = -1;
+  if (!temp_.empty()) unlink(temp_.c_str());
+  temp_.clear();
+}
+
+void TextOutput::WriteLine(const QString& text) {
+  if (fd_ < 0) Raise(kErrBadFileName, path_);
+  const QByteArray bytes = ToCodePage936(text) + "\r\n";
+  qsizetype done = 0;
+  while (done < bytes.size()) {
+    const ssize_t w = write(fd_, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      const int e = errno;
+      Discard();
+      Raise(e == EFBIG ? kErrDiskFull : ErrorFromErrno(e), path_);
+    }
+    done += w;
+  }
+}
+
+void TextOutput::Close() {
+  if (fd_ < 0) Raise(kErrBadFileName, path_);
+  if (fsync(fd_) != 0 || close(fd_) != 0) {
+    const int e = errno;
+    fd_ = -1;
+    Discard();
+    Raise(ErrorFromErrno(e), path_);
+  }
+  fd_ = -1;
+  if (rename(temp_.c_str(), path_.c_str()) != 0) {
+    const int e = errno;
+    Discard();
+    Raise(ErrorFromErrno(e), path_);
+  }
+  temp_.clear();
+  // The new name is kept on disk too.
+  const std::string::size_type slash = path_.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path_.substr(0, slash));
+  const int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    fsync(dir);
+    close(dir);
+  }
+}
+
 QPixmap LoadPicture(const std::string& path) {
   QByteArray data = ReadFileBytes(path);
   QBuffer buffer(&data);

@@ -72,6 +72,29 @@ class QV_EXPORT TextInput {
 // replacing its content. Throws Failure on any failure.
 QV_EXPORT void WriteTextLines(const std::string& path, const QStringList& lines);
 
+// A settings file opened for writing as code page 936 text: the lines go to
+// a new file beside it, which takes its place, whole, at Close(). Until
+// then, and when anything fails, the earlier file stays as it was.
+class QV_EXPORT TextOutput {
+ public:
+  // Throws Failure when the file cannot be made (path not found, ...) or
+  // an existing one cannot be written.
+  explicit TextOutput(const std::string& path);
+  ~TextOutput();  // discards what was not closed
+  TextOutput(const TextOutput&) = delete;
+  TextOutput& operator=(const TextOutput&) = delete;
+  // Writes the text, then CR LF. Throws Failure.
+  void WriteLine(const QString& text);
+  // Puts the new file in place of the old. Throws Failure.
+  void Close();
+
+ private:
+  void Discard() noexcept;
+  std::string path_;
+  std::string temp_;
+  int fd_ = -1;
+};
+
 // Loads a picture file (JPEG, PNG, GIF, BMP, ICO) judged by its content.
 // Throws Failure: file not found, or invalid picture.
 QV_EXPORT QPixmap LoadPicture(const std::string& path);
