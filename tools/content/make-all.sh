@@ -2,7 +2,8 @@
 # Regenerates all content of the program from scratch:
 #   shell/content, reader/content, classics/pupilcode/content, classics/greatlearn/content,
 #   classics/thousandchars/content, classics/surnames/content, classics/three/content,
-#   classics/rhymepairs/content, classics/filialcanon/content, classics/meanpath/content.
+#   classics/rhymepairs/content, classics/filialcanon/content, classics/meanpath/content,
+#   verse/versepack01/content, verse/poem/content/titles.txt.
 # Needs the Debian packages listed in tools/content/README.md.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -21,7 +22,8 @@ fi
 
 for dir in shell/content reader/content classics/pupilcode/content classics/greatlearn/content \
            classics/thousandchars/content classics/surnames/content classics/three/content \
-           classics/rhymepairs/content classics/filialcanon/content classics/meanpath/content; do
+           classics/rhymepairs/content classics/filialcanon/content classics/meanpath/content \
+           verse/versepack01/content; do
   rm -rf "${root:?}/$dir"
   mkdir -p "$root/$dir"
 done
@@ -32,6 +34,7 @@ $PY shell_art.py       # menu.jpg, title.gif, icons
 $PY shell_anim.py      # anigif*.gif
 $PY shell_sounds.py    # focus*.wav
 $PY skin.py            # skin.skn from style.qss
+$PY cursors.py         # cursor101.ani .. cursor125.ani
 $PY reader_art.py      # panel, photo, hand cursor, switch icon
 $PY pupilcode.py       # index, pages, recitations, translation pages
 $PY greatlearn.py      # 大学: index, pages, recitations, translation pages
@@ -41,5 +44,8 @@ $PY three.py           # 三字经: index, pages, recitations
 $PY rhymepairs.py      # 笠翁对韵: index, pages, recitations, pinyin texts, translation pages
 $PY filialcanon.py     # 孝经: index, pages, recitations, translation pages
 $PY meanpath.py        # 中庸: index, pages, recitations, translation pages
+mkdir -p "$root/verse/poem/content"
+$PY verse_titles.py    # verse/poem/content/titles.txt: the verse reader's title list
+$PY verse_movies.py    # verse/versepack01/content/movie101.swf, movie102.swf
 $PY pinyin_check.py    # their pinyin against espeak-ng (and pinyin-pro when installed)
 $PY verify.py

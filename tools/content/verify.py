@@ -17,6 +17,9 @@ from greatlearn_text import TITLES as GREAT_TITLES
 from meanpath_text import TITLES as MEAN_TITLES
 from rhymepairs_text import RHYMES
 from three_text import PAGE_COUNT as THREE_PAGES
+import cursors
+import verse_movies
+import verse_titles
 
 problems = []
 
@@ -146,6 +149,9 @@ def main():
               "pinyin%d.txt: size, line ends or line length" % i)
         heading = "笠翁对韵" if i == 161 else RHYMES[1]
         check(heading in lines[1].replace(" ", "").replace("\u3000", ""), "pinyin%d.txt: heading" % i)
+    cursors.verify(check)
+    verse_titles.verify(check)
+    verse_movies.verify(check)
     total = sum(os.path.getsize(os.path.join(d, n)) for d in (SHELL_OUT, READER_OUT, PUPIL_OUT)
                 for n in os.listdir(d))
     check(total < 3 * 1024 * 1024, "outputs take %d bytes" % total)
