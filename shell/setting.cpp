@@ -11,8 +11,8 @@
 #include "qv/msgbox.h"
 
 namespace {
-// Pictures stored with the window (shared with the main menu).
-constexpr int kPanelPicture = 1;
+// Pictures stored with the window (the title and icons shared with the main menu).
+constexpr int kPanelPicture = 7;
 constexpr int kTitlePicture = 2;
 constexpr int kIcon = 3;
 constexpr int kIcon16 = 4;
@@ -76,7 +76,10 @@ Setting::Setting() {
   Image1->SetPicture(ResourcePixmap("FORM", kTitlePicture));
 
   // The cursor grid, its heading and its two buttons.
-  Button(Pic, "Command2", "自定义鼠标图标", 1800, 1560, 1455, 300);
+  // The two headings are buttons that do nothing; their captions fill them,
+  // so they take a slightly smaller type than the action buttons.
+  const QString heading = QStringLiteral("QPushButton { font-size: 9pt; padding: 0px; }");
+  Button(Pic, "Command2", "自定义鼠标图标", 1800, 1560, 1455, 300)->setStyleSheet(heading);
   Caption(Pic, "Label1", "用鼠标点击下面的图标", 1800, 2160, 1800, 180);
   for (int n = 1; n <= 25; ++n) {
     auto* option = new qv::OptionButton(Pic);
@@ -90,7 +93,7 @@ Setting::Setting() {
   auto* byDefault = Button(Pic, "Command8", "默  认", 3360, 6120, 1050, 375);
 
   // The child's name and photo.
-  Button(Pic, "Command10", "自定义宝贝名字、大头贴", 6360, 1560, 2175, 300);
+  Button(Pic, "Command10", "自定义宝贝名字、大头贴", 6360, 1560, 2175, 300)->setStyleSheet(heading);
   Caption(Pic, "Label3", "在下面填上宝贝的名字", 6360, 2160, 1800, 180);
   Text1 = new qv::TextBox(Pic);
   Text1->setObjectName("Text1");

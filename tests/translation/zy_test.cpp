@@ -4,7 +4,10 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QPlainTextDocumentLayout>
 #include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QPointer>
 #include <QScrollBar>
 #include <QTest>
@@ -114,6 +117,32 @@ TEST_F(ZyTest, ACrLfSplitBetweenTwoReadsEndsOneLine) {
   qvtest::WriteFile(TextFile(), first + "\r\n\r\nlast");
   RunZy([&](qv::Form*, QPlainTextEdit* text) {
     EXPECT_EQ(TextOf(text), QString::fromStdString(first) + QStringLiteral("\r\n\r\nlast\r\n"));
+  });
+  EXPECT_TRUE(boxes_.calls().empty());
+}
+
+TEST_F(ZyTest, EverySyllableStandsOverItsCharacter) {
+  // Columns: a letter (tone-marked ones too) or a space takes one, a
+  // character, full-width mark or ideographic space two; each character
+  // of a line is drawn where its column begins.
+  qvtest::WriteFile(TextFile(), qvtest::ReadFile(Fixture("pinyin_crlf.txt")));
+  RunZy([&](qv::Form*, QPlainTextEdit* text) {
+    auto* layout = qobject_cast<QPlainTextDocumentLayout*>(text->document()->documentLayout());
+    ASSERT_TRUE(layout);
+    const qreal column = QFontMetricsF(text->font()).horizontalAdvance(QLatin1Char('a'));
+    for (QTextBlock block = text->document()->begin(); block.isValid(); block = block.next()) {
+      layout->ensureBlockLayout(block);
+      const QTextLine line = block.layout()->lineAt(0);
+      ASSERT_TRUE(line.isValid());
+      const QString s = block.text();
+      int columns = 0;
+      for (int i = 0; i < s.size(); ++i) {
+        EXPECT_NEAR(line.cursorToX(i) - line.cursorToX(0), columns * column, 0.75)
+            << "line \"" << s.toStdString() << "\" at " << i;
+        const char16_t c = s.at(i).unicode();
+        columns += (c >= 0x2E80 && c <= 0xFFE6 && !(c >= 0xFF61 && c <= 0xFFDC)) ? 2 : 1;
+      }
+    }
   });
   EXPECT_TRUE(boxes_.calls().empty());
 }

@@ -1,4 +1,5 @@
-"""Main menu artwork: menu.jpg (800x600 scene), title.gif (500x75) and the program icons."""
+"""Main menu artwork: menu.jpg (800x600 scene), setting.jpg (the scene without the buttons' cards,
+for the settings window), title.gif (500x75) and the program icons."""
 import math
 import os
 import random
@@ -152,6 +153,9 @@ def make_menu():
 
     for x, y, s in ((198, 118, 1.0), (214, 132, 0.8), (592, 112, 0.9), (690, 88, 0.8), (400, 150, 0.8)):
         bird(c, x, y, s)
+
+    # the settings window's panel: the same scene without the buttons' cards
+    save_jpeg(c.img.resize((W, H), Image.LANCZOS), os.path.join(SHELL_OUT, "setting.jpg"))
 
     # cards behind each animated picture
     cards = Canvas(W, H, ss)

@@ -52,6 +52,7 @@ def main():
     r = lambda n: os.path.join(READER_OUT, n)
     p = lambda n: os.path.join(PUPIL_OUT, n)
     img(s("menu.jpg"), (800, 600), "JPEG")
+    img(s("setting.jpg"), (800, 600), "JPEG")
     gif(s("title.gif"), TITLE_BOX[2:], (1, 1))
     for caption, _b, name, (x, y, w, h), _c, fid in MENU_ITEMS:
         gif(s(name), (w, h), (2, 17))
