@@ -66,6 +66,8 @@ int main(int argc, char** argv) {
       figures["helpers_mb"] = m.helpersPssMb;
       figures["total_mb"] = m.selfPssMb + m.helpersPssMb;
       figures["growth_mb"] = m.selfRssMb - figures["start_mb"];
+      figures["dirty_mb"] = m.selfDirtyMb;
+      figures["helpers_dirty_mb"] = m.helpersDirtyMb;
     }
     delete top;
     bench::Pump(200);

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -214,8 +215,10 @@ struct StartTimes {
   double mapped = 0, painted = 0;
 };
 
-// One start of `argv` from spawn to painted content; throws on failure.
-StartTimes StartOnce(XServer& x, const std::vector<std::string>& argv) {
+// One start of `argv` from spawn to painted content, with `env` added;
+// `whileUp` runs while the program shows. Throws on failure.
+StartTimes StartOnce(XServer& x, const std::vector<std::string>& argv, std::vector<std::string> env = {},
+                     const std::function<void(pid_t)>& whileUp = {}) {
   Display* d = x.display();
   const std::string run = NewFolder("run");  // runtime folder of this start
   const std::string log = Root() + "/cold-start.log";
@@ -224,12 +227,15 @@ StartTimes StartOnce(XServer& x, const std::vector<std::string>& argv) {
     XEvent ev;
     XNextEvent(d, &ev);
   }
+  for (const std::string& e : std::vector<std::string>{
+           "DISPLAY=" + x.name(), "QT_QPA_PLATFORM=xcb", "QIRAVO_AUDIO=clock",
+           "QIRAVO_REGISTRY=" + Root() + "/cold-registry", "QIRAVO_RUNTIME_DIR=" + run, "XDG_RUNTIME_DIR=" + run}) {
+    const std::string key = e.substr(0, e.find('=') + 1);
+    if (std::none_of(env.begin(), env.end(), [&](const std::string& o) { return o.rfind(key, 0) == 0; }))
+      env.push_back(e);
+  }
   const auto t0 = Clock::now();
-  const pid_t pid = Spawn(
-      argv,
-      {"DISPLAY=" + x.name(), "QT_QPA_PLATFORM=xcb", "QIRAVO_AUDIO=clock",
-       "QIRAVO_REGISTRY=" + Root() + "/cold-registry", "QIRAVO_RUNTIME_DIR=" + run, "XDG_RUNTIME_DIR=" + run},
-      log);
+  const pid_t pid = Spawn(argv, env, log);
   std::optional<Clock::time_point> mapped, painted;
   Window win = 0;
   int width = 0, height = 0;
@@ -260,6 +266,16 @@ StartTimes StartOnce(XServer& x, const std::vector<std::string>& argv) {
       poll(&p, 1, 5);
     }
     ended = waitpid(pid, nullptr, WNOHANG) == pid;
+  }
+  if (painted && !ended && whileUp) {
+    try {
+      whileUp(pid);
+    } catch (...) {
+      EndChild(pid, 3000);
+      UntrackChild(pid);
+      std::filesystem::remove_all(run);
+      throw;
+    }
   }
   if (ended) {
     UntrackChild(pid);
@@ -296,11 +312,12 @@ void ColdStart(benchmark::State& state, const std::vector<std::string>& argv, bo
   }
 }
 
-// A program folder holding recitor and the platform library, as installed.
+// A program folder holding recitor and the platform and media libraries,
+// as installed.
 std::string RecitorFolder() {
   static const std::string folder = [] {
     const std::string f = NewFolder("recitor");
-    for (const char* file : {"recitor", "libqvplatform.so"}) {
+    for (const char* file : {"recitor", "libqvplatform.so", QVBENCH_MEDIA_LIBRARY}) {
       std::filesystem::copy_file(StageDir() + "/" + file, f + "/" + file);
     }
     std::filesystem::create_directory(f + "/config");
@@ -329,5 +346,24 @@ void ColdStartBareWindow(benchmark::State& state) {
 }
 
 void StopXServer() { gX.reset(); }
+
+std::string XDisplay() {
+  if (!gX && gXError.empty()) {
+    try {
+      gX = std::make_unique<XServer>();
+    } catch (const std::exception& e) {
+      gXError = e.what();
+    }
+  }
+  if (!gX) throw std::runtime_error(gXError);
+  return gX->name();
+}
+
+void WhileShown(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+                const std::function<void(pid_t)>& whileUp) {
+  XDisplay();
+  StartOnce(*gX, argv, env, whileUp);
+}
+
 
 }  // namespace bench

@@ -1,5 +1,5 @@
-// qvbench: the reader's opening and entry change, and recitor's cold start,
-// each beside a bare reference measured in the same run.
+// qvbench: the reader's opening and entry change, recitor's cold start and
+// its memory, each beside a bare reference measured in the same run.
 //
 // Runs without a sound device (the engine's clock output) and offscreen;
 // the cold start uses an Xvfb of its own. Every file goes to one scratch
@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "cold_start.h"
+#include "memory_bench.h"
 #include "qv/media.h"
 #include "reader_bench.h"
 #include "support.h"
@@ -97,17 +98,22 @@ int main(int argc, char** argv) {
       Register("Bare/EntryChange", bench::BareEntryChange, 30);
       Register("ColdStart/recitor", bench::ColdStartRecitor, 8);
       Register("ColdStart/barewindow", bench::ColdStartBareWindow, 8);
+      Register("Memory/recitor", bench::MemoryRecitor, 3);
+      Register("Memory/barewindow", bench::MemoryBareWindow, 3);
+      Register("Memory/bareweb", bench::MemoryBareWeb, 3);
 
       using Row = bench::TableReporter::Row;
       bench::TableReporter table({
           Row{"reader open: click -> page painted",
               {"ReaderOpen", "page_ms"},
-              "QImage loads page101.jpg",
-              {"Bare/ReaderOpen", "jpeg_ms"}},
+              "bare window+page101.jpg: painted",
+              {"Bare/ReaderOpen", "page_ms"}},
           Row{"reader open: click -> first samples out",
               {"ReaderOpen", "audio_ms"},
-              "FFmpeg: audio115.wma to first samples",
-              {"Bare/ReaderOpen", "decode_ms"}},
+              "bare window+page+FFmpeg: first samples",
+              {"Bare/ReaderOpen", "audio_ms"}},
+          Row{"  of the bare: QImage loads page101.jpg", {"Bare/ReaderOpen", "jpeg_ms"}, "", {}},
+          Row{"  of the bare: FFmpeg audio115 to samples", {"Bare/ReaderOpen", "decode_ms"}, "", {}},
           Row{"entry 0 -> 1: select -> first samples",
               {"EntryChange", "to1_ms"},
               "bare files+QImage+FFmpeg (102, 116)",
@@ -124,12 +130,39 @@ int main(int argc, char** argv) {
               {"ColdStart/recitor", "painted_ms"},
               "bare Qt window: painted",
               {"ColdStart/barewindow", "painted_ms"}},
+          Row{"recitor private dirty MB: menu",
+              {"Memory/recitor", "menu_mb"},
+              "bare Qt window shown: MB",
+              {"Memory/barewindow", "dirty_mb"}},
+          Row{"  a reader open (pupilcode, entry 0)",
+              {"Memory/recitor", "reader_mb"},
+              "bare Qt window shown: MB",
+              {"Memory/barewindow", "dirty_mb"}},
+          Row{"  a movie playing (verse, title 0)",
+              {"Memory/recitor", "movie_mb"},
+              "bare Qt window shown: MB",
+              {"Memory/barewindow", "dirty_mb"}},
+          Row{"  the translation window open",
+              {"Memory/recitor", "translation_mb"},
+              "bare web view shown: MB",
+              {"Memory/bareweb", "dirty_mb"}},
+          Row{"  + its web helper processes",
+              {"Memory/recitor", "translation_helpers_mb"},
+              "bare web view's helpers: MB",
+              {"Memory/bareweb", "helpers_dirty_mb"}},
       });
       benchmark::RunSpecifiedBenchmarks(&table);
       std::printf(
-          "\nAudio figures end when the recitation's first samples are handed to the output; the clock\n"
-          "output takes PCM every 10 ms, so up to 10 ms of each is the wait for its next period.\n"
-          "Cold starts run on a private Xvfb, from the spawn to the window's map and first content.\n");
+          "\nAudio figures end when the engine hands a recitation's first samples to the output, by the\n"
+          "engine's own time stamp; the clock output takes a starting sound at once, not at its next\n"
+          "period. The reader's references do bare what its opening shows and plays: a full-screen\n"
+          "Qt window with the page loaded from its file, the recitation opened to its first samples,\n"
+          "the window shown and painted. Cold starts and memory run on a private Xvfb; cold starts\n"
+          "from the spawn to the window's map and first content. Memory is Private_Dirty from\n"
+          "/proc/PID/smaps_rollup, read %.1f s after each state opened from recitor's menu, each state\n"
+          "in a recitor process of its own (the media libraries loaded after the menu's first paint);\n"
+          "the web helpers are the web engine's own processes, summed.\n",
+          1.5);
     }
     bench::ShutdownReaderRig();
     bench::StopXServer();

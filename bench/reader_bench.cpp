@@ -3,7 +3,11 @@
 #include <dlfcn.h>
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QImage>
+#include <QLabel>
+#include <QPalette>
+#include <QScreen>
 #include <QPointer>
 #include <QTest>
 #include <filesystem>
@@ -11,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <thread>
 
 #include "jmenu.h"
 #include "qv/forms.h"
@@ -39,15 +44,40 @@ void Pump(int ms) {
   PumpUntil([] { return false; }, ms);
 }
 
-// The first paint of the reader's page picture after Arm.
+// The first paint of a page picture (the widget of that object name)
+// after Arm.
 struct PagePaint {
-  bool armed = false;
+  QString name;  // empty: not armed
   std::optional<Clock::time_point> at;
-  void Arm() {
+  void Arm(const QString& widget) {
     at.reset();
-    armed = true;
+    name = widget;
   }
 } gPaint;
+
+const QString kReaderPage = QStringLiteral("Pic1");
+const QString kBarePage = QStringLiteral("BarePage");
+
+// A bare reader: a borderless full-screen window and the page picture on it.
+class BareReader : public QWidget {
+ public:
+  explicit BareReader(const QString& pagePath) : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint) {
+    setWindowTitle(QStringLiteral("Qiravo"));
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, Qt::black);
+    setPalette(pal);
+    setAutoFillBackground(true);
+    setGeometry(QGuiApplication::primaryScreen()->geometry());
+    page_ = new QLabel(this);
+    page_->setObjectName(kBarePage);
+    page_->setPixmap(QPixmap(pagePath));
+    page_->setGeometry(QRect(QPoint(60, 40), page_->pixmap().size()));
+  }
+  bool HasPage() const { return !page_->pixmap().isNull(); }
+
+ private:
+  QLabel* page_;
+};
 
 // The menu of a program folder holding a registered copy of pupilcode.so.
 class ReaderRig {
@@ -138,11 +168,12 @@ const Content& Classic() {
 }  // namespace
 
 void NotePaint(QObject* receiver) {
-  if (!gPaint.armed) return;
+  if (gPaint.name.isEmpty() || receiver->objectName() != gPaint.name) return;
   auto* p = qobject_cast<qv::PictureBox*>(receiver);
-  if (p && p->HasPicture() && p->objectName() == QLatin1String("Pic1")) {
+  auto* l = qobject_cast<QLabel*>(receiver);
+  if ((p && p->HasPicture()) || (l && !l->pixmap().isNull())) {
     gPaint.at = Clock::now();
-    gPaint.armed = false;
+    gPaint.name.clear();
   }
 }
 
@@ -162,10 +193,10 @@ void ReaderOpen(benchmark::State& state) {
           audio = watch.Started();
         },
         [&] {
-          gPaint.Arm();
+          gPaint.Arm(kReaderPage);
           t0 = watch.Arm();
         });
-    gPaint.armed = false;
+    gPaint.name.clear();
     if (!shown || !page || !audio) {
       state.SkipWithError(!shown  ? "no reader showed"
                           : !page ? "the page was not painted"
@@ -184,19 +215,37 @@ void BareReaderOpen(benchmark::State& state) {
   WriteBytes(jpg, Classic().page[0]);
   WriteBytes(wma, Classic().audio[0]);
   for (auto _ : state) {
+    // What the reader's opening shows and plays, without the reader: its
+    // window, the page loaded from its file, the recitation opened to its
+    // first samples (as the reader's load does before it shows), the
+    // window shown and painted.
+    gPaint.Arm(kBarePage);
     const auto t0 = Clock::now();
-    QImage page;
-    bool ok = page.load(QString::fromStdString(jpg));
+    auto window = std::make_unique<BareReader>(QString::fromStdString(jpg));
+    const bool decoded = DecodeFirstSamples(wma);
+    const auto audio = Clock::now();
+    window->showFullScreen();
+    PumpUntil([] { return gPaint.at.has_value(); }, kTimeoutMs);
+    gPaint.name.clear();
+    const bool shown = window->HasPage() && gPaint.at;
+    window.reset();
+    Pump(20);  // as the reader's rig does after its window closes
+    // The same page and recitation alone.
     const auto t1 = Clock::now();
-    ok = DecodeFirstSamples(wma) && ok;
+    QImage page;
+    const bool loaded = page.load(QString::fromStdString(jpg));
     const auto t2 = Clock::now();
-    if (!ok) {
+    const bool again = DecodeFirstSamples(wma);
+    const auto t3 = Clock::now();
+    if (!decoded || !shown || !loaded || !again) {
       state.SkipWithError("the page or the recitation did not load");
       break;
     }
-    state.SetIterationTime(std::chrono::duration<double>(t2 - t1).count());
-    state.counters["jpeg_ms"] = Ms(t1 - t0);
-    state.counters["decode_ms"] = Ms(t2 - t1);
+    state.SetIterationTime(std::chrono::duration<double>(audio - t0).count());
+    state.counters["page_ms"] = Ms(*gPaint.at - t0);
+    state.counters["audio_ms"] = Ms(audio - t0);
+    state.counters["jpeg_ms"] = Ms(t2 - t1);
+    state.counters["decode_ms"] = Ms(t3 - t2);
   }
   std::filesystem::remove_all(folder);
 }

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Builds the benchmarks (Release, in build-bench) when needed, runs them all
-# and prints the table: reader open, entry change and recitor's cold start,
-# then the verse reader's title change and memory, then the translation
-# window's opening and memory, each beside a reference measured in the same
-# run. Needs no sound device and no display. Arguments go to qvbench,
+# and prints the table: reader open, entry change, recitor's cold start and
+# recitor's memory in its states, then the verse reader's title change and
+# memory, then the translation window's opening and memory, each beside a
+# reference measured in the same run. Needs no sound device and no display. Arguments go to qvbench,
 # qvbench_verse and qvbench_translation, e.g. --benchmark_filter=ColdStart or
 # --benchmark_out=figures.json (each program writes that file anew).
 set -euo pipefail
@@ -28,7 +28,8 @@ if ! cmake --build "$build" --target help 2>/dev/null | grep -q 'qvbench'; then
        "is Google Benchmark (libbenchmark-dev) installed? bash tools/install-deps.sh installs it." >&2
   exit 1
 fi
-quiet cmake --build "$build" --target qvbench qvbench_barewindow qvbench_verse qvbench_translation
+quiet cmake --build "$build" --target qvbench qvbench_barewindow qvbench_memory qvbench_bareweb qvbench_verse \
+  qvbench_translation
 
 # Every file of the run goes here, removed however the run ends.
 scratch="$(mktemp -d "${TMPDIR:-/tmp}/qvbench-run-XXXXXX")"

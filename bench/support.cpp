@@ -123,45 +123,15 @@ bool DecodeFirstSamples(const std::string& path) {
   return got;
 }
 
-RecitationWatch::RecitationWatch(const std::string& path)
-    : command_("status \"" + path + "\" position"), thread_([this] { Run(); }) {}
-
-RecitationWatch::~RecitationWatch() {
-  stop_ = true;
-  thread_.join();
-}
-
 Clock::time_point RecitationWatch::Arm() {
-  {
-    std::lock_guard<std::mutex> lock(mu_);
-    started_.reset();
-  }
-  const auto t0 = Clock::now();
-  armed_ = true;
-  return t0;
+  armed_ = Clock::now();
+  return armed_;
 }
 
 std::optional<Clock::time_point> RecitationWatch::Started() const {
-  std::lock_guard<std::mutex> lock(mu_);
-  return started_;
-}
-
-void RecitationWatch::Run() {
-  long previous = -1;  // -1: no device open under that name
-  while (!stop_) {
-    char reply[64] = "";
-    const long pos =
-        qv::mciSendStringA(command_.c_str(), reply, sizeof reply, nullptr) == 0 ? std::atol(reply) : -1;
-    const auto now = Clock::now();
-    // A new recitation: the position leaves 0, or a reopened device's
-    // position went back below the old one between two polls.
-    if (pos > 0 && (previous <= 0 || pos < previous) && armed_.exchange(false)) {
-      std::lock_guard<std::mutex> lock(mu_);
-      started_ = now;
-    }
-    previous = pos;
-    std::this_thread::sleep_for(std::chrono::microseconds(100));
-  }
+  const auto at = qv::media::FirstSamplesOut(path_);
+  if (!at || *at < armed_) return std::nullopt;
+  return at;
 }
 
 }  // namespace bench

@@ -1,15 +1,14 @@
 #pragma once
 // Shared by the benchmarks: the scratch folder, where the build put things,
-// file bytes, FFmpeg's first samples and a watch on the recitation device.
+// file bytes, FFmpeg's first samples and the start of a recitation.
 // Free of Qt, so that Xlib's macros can sit beside it.
 #include <sys/types.h>
 
 #include <atomic>
 #include <chrono>
-#include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
+#include <utility>
 
 namespace bench {
 
@@ -43,30 +42,21 @@ void UntrackChild(pid_t pid);
 // Ends every tracked child; safe in a signal handler.
 void KillTrackedChildren();
 
-// Polls the position of the recitation device opened on `path` from a
-// thread of its own, to time when a newly opened recitation's first
-// samples reach the output: its position leaves 0 (or starts again lower).
+// When a recitation opened on `path` starts: the moment the engine handed
+// its first samples to the output, as the engine stamps it.
 class RecitationWatch {
  public:
-  explicit RecitationWatch(const std::string& path);
-  ~RecitationWatch();
-  RecitationWatch(const RecitationWatch&) = delete;
-  RecitationWatch& operator=(const RecitationWatch&) = delete;
+  explicit RecitationWatch(std::string path) : path_(std::move(path)) {}
 
   // Starts looking for the next start; returns the moment it began.
   Clock::time_point Arm();
-  // When the armed start was seen; empty until then.
+  // When the recitation open under that name now first had samples handed
+  // to the output, if that was after Arm; empty until then.
   std::optional<Clock::time_point> Started() const;
 
  private:
-  void Run();
-
-  const std::string command_;
-  std::atomic<bool> stop_{false};
-  std::atomic<bool> armed_{false};
-  mutable std::mutex mu_;
-  std::optional<Clock::time_point> started_;
-  std::thread thread_;  // last: starts once the members above exist
+  std::string path_;
+  Clock::time_point armed_{};
 };
 
 }  // namespace bench

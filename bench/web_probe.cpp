@@ -93,8 +93,12 @@ Memory ReadMemory() {
   Memory m;
   m.selfRssMb = FieldKb("/proc/self/status", "VmRSS") / 1024.0;
   m.selfPssMb = FieldKb("/proc/self/smaps_rollup", "Pss") / 1024.0;
-  for (pid_t p : Descendants(getpid()))
-    m.helpersPssMb += FieldKb("/proc/" + std::to_string(p) + "/smaps_rollup", "Pss") / 1024.0;
+  m.selfDirtyMb = FieldKb("/proc/self/smaps_rollup", "Private_Dirty") / 1024.0;
+  for (pid_t p : Descendants(getpid())) {
+    const std::string rollup = "/proc/" + std::to_string(p) + "/smaps_rollup";
+    m.helpersPssMb += FieldKb(rollup, "Pss") / 1024.0;
+    m.helpersDirtyMb += FieldKb(rollup, "Private_Dirty") / 1024.0;
+  }
   return m;
 }
 

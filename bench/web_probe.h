@@ -35,6 +35,10 @@ struct Memory {
   double selfRssMb = 0;
   double selfPssMb = 0;
   double helpersPssMb = 0;  // every process below this one
+  // Private_Dirty: memory the process alone has written, which the system
+  // cannot take back without swap.
+  double selfDirtyMb = 0;
+  double helpersDirtyMb = 0;
 };
 Memory ReadMemory();
 

@@ -4,6 +4,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <QByteArrayView>
+#include <QHashFunctions>
+#include <QPixmapCache>
 #include <QWidget>
 #include <cerrno>
 #include <exception>
@@ -161,8 +164,17 @@ bool ReadResource(const std::string& type, int id, QByteArray& out) {
 }
 
 QPixmap ResourcePixmap(const std::string& type, int id) {
-  QByteArray bytes;
+  const unsigned char* data = nullptr;
+  std::size_t size = 0;
+  if (!ResourceBytes(id, type, &data, &size)) return {};
+  // Decoded once per process: a window built again (each reader opening)
+  // finds its pictures in Qt's pixmap cache, and so does another
+  // deliverable that stores the same picture.
+  const QByteArrayView bytes(data, static_cast<qsizetype>(size));
+  const QString key = QStringLiteral("qv-picture-%1-%2").arg(qHash(bytes), 0, 16).arg(size);
   QPixmap pm;
-  if (ReadResource(type, id, bytes)) pm.loadFromData(bytes);
+  if (QPixmapCache::find(key, &pm)) return pm;
+  pm.loadFromData(data, static_cast<uint>(size));
+  if (!pm.isNull()) QPixmapCache::insert(key, pm);
   return pm;
 }

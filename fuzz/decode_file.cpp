@@ -34,6 +34,7 @@ std::string Send(const std::string& command) {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   qputenv("QIRAVO_AUDIO", "clock");
   qv::media::SetOutput(qv::media::Output::Clock);
+  fuzz::LoadMediaLibrary();
   const QString dir = QDir::tempPath() + QStringLiteral("/qvfuzz-%1").arg(::getpid());
   QDir().mkpath(dir);
   g_path = QFile::encodeName(dir + QStringLiteral("/temp.wma")).toStdString();

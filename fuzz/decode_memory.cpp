@@ -5,6 +5,11 @@
 #include "qv/media.h"
 #include "support.h"
 
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  fuzz::LoadMediaLibrary();
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::vector<std::int16_t> pcm;
   const bool ok = qv::media::DecodeMemory(data, size, &pcm);

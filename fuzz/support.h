@@ -7,6 +7,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
+
+#include "qv/media.h"
 
 namespace fuzz {
 
@@ -24,6 +27,14 @@ inline void EnsureApplication() {
     return new QApplication(argc, argv);
   }();
   (void)app;
+}
+
+// Loads the decoders' library now, from a target's LLVMFuzzerInitialize,
+// so that the fuzzer counts its coverage from the first input on.
+inline void LoadMediaLibrary() {
+  static const char kOneByte = 0;
+  std::vector<std::int16_t> pcm;
+  qv::media::DecodeMemory(&kOneByte, 1, &pcm);
 }
 
 // A property every input must keep; a failure is a finding.

@@ -6,6 +6,7 @@
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   qputenv("QIRAVO_AUDIO", "clock");
   qv::media::SetOutput(qv::media::Output::Clock);
+  fuzz::LoadMediaLibrary();
   return 0;
 }
 

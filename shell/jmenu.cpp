@@ -3,7 +3,9 @@
 #include "jmenu.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QIcon>
+#include <QTimer>
 
 #include "child.h"
 #include "cursors.h"
@@ -59,6 +61,7 @@ Jmenu::Jmenu()
   Pic->SetAutoSize(true);
   Pic->SetPicture(ResourcePixmap("FORM", kMenuPicture));
   Pic->raise();
+  Pic->installEventFilter(this);
 
   Image1 = new qv::Image(Pic);
   Image1->setObjectName("Image1");
@@ -117,6 +120,16 @@ void Jmenu::Form_Load() {
 void Jmenu::showEvent(QShowEvent* event) {
   qv::Form::showEvent(event);
   Text1->setFocus(Qt::OtherFocusReason);
+}
+
+bool Jmenu::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == Pic && event->type() == QEvent::Paint && !panelPainted_) {
+    panelPainted_ = true;
+    // Once the menu is on the screen, the sound libraries load beside it,
+    // so that the first focus sound does not wait for them.
+    QTimer::singleShot(0, this, [] { qv::media::Preload(); });
+  }
+  return qv::Form::eventFilter(watched, event);
 }
 
 void Jmenu::Timer1_Timer() {

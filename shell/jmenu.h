@@ -32,6 +32,8 @@ class Jmenu : public qv::Form {
   void Form_Load() override;
   void Form_Unload() override;
   void showEvent(QShowEvent* event) override;
+  // Sees the panel's first paint.
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void Command_GotFocus(MenuButton& b);
@@ -47,4 +49,5 @@ class Jmenu : public qv::Form {
   qv::TextBox* Text1 = nullptr;
   qv::Timer* Timer1 = nullptr;
   std::array<MenuButton, 11> buttons_;
+  bool panelPainted_ = false;
 };

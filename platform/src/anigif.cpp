@@ -50,8 +50,7 @@ void AniGif::Clear() {
   readerNext_ = 0;
   data_.clear();
   delays_.clear();
-  frames_.clear();
-  frames_.shrink_to_fit();
+  first_ = QPixmap();
   QLabel::clear();
 }
 
@@ -65,6 +64,17 @@ bool AniGif::RewindReader() {
   return true;
 }
 
+QImage AniGif::ReadFrame() {
+  QImage image = reader_->read();
+  if (image.isNull() || !WithinBounds(image.size())) return {};
+  const int delay = reader_->nextImageDelay();
+  if (readerNext_ < FrameCount()) {
+    delays_[static_cast<std::size_t>(readerNext_)] = delay > kShortestDelayMs ? delay : kDefaultDelayMs;
+  }
+  ++readerNext_;
+  return image;
+}
+
 bool AniGif::LoadFromData(const QByteArray& data) {
   Clear();
   const QSize canvas = CanvasOf(data);
@@ -76,43 +86,18 @@ bool AniGif::LoadFromData(const QByteArray& data) {
     Clear();
     return false;
   }
-  // Reads every frame once: counts them, takes their delays and keeps them
-  // while they fit the cache.
-  qint64 kept = 0;
-  bool keep = true;
-  while (static_cast<int>(delays_.size()) < maxFrames) {
-    QImage image = reader_->read();
-    if (image.isNull()) break;
-    if (!WithinBounds(image.size())) {
-      Clear();
-      return false;
-    }
-    const int delay = reader_->nextImageDelay();
-    delays_.push_back(delay > kShortestDelayMs ? delay : kDefaultDelayMs);
-    kept += image.sizeInBytes();
-    if (keep && kept > kFrameCacheBytes) {
-      keep = false;
-      frames_.clear();
-      frames_.shrink_to_fit();
-    }
-    if (keep) frames_.push_back(QPixmap::fromImage(std::move(image)));
-  }
-  if (delays_.empty()) {
-    Clear();
-    return false;
-  }
-  if (keep) {
-    reader_.reset();
-    buffer_.reset();
-  } else if (!RewindReader()) {
+  // Counted without decoding; the frames after the first are decoded when
+  // they are due.
+  delays_.assign(static_cast<std::size_t>(std::clamp(reader_->imageCount(), 1, maxFrames)), 0);
+  QImage image = ReadFrame();
+  if (image.isNull()) {
     Clear();
     return false;
   }
   // Held on the first frame until Play.
-  if (!ShowFrame(0)) {
-    Clear();
-    return false;
-  }
+  first_ = QPixmap::fromImage(std::move(image));
+  setPixmap(first_);
+  current_ = 0;
   return true;
 }
 
@@ -126,9 +111,9 @@ bool AniGif::LoadFromFile(const QString& path) {
 }
 
 bool AniGif::ShowFrame(int n) {
-  if (!frames_.empty()) {
-    setPixmap(frames_[static_cast<std::size_t>(n)]);
-    current_ = n;
+  if (n == 0) {
+    setPixmap(first_);
+    current_ = 0;
     return true;
   }
   if (!reader_ || n < readerNext_) {
@@ -136,9 +121,14 @@ bool AniGif::ShowFrame(int n) {
   }
   QImage image;
   while (readerNext_ <= n) {
-    image = reader_->read();
-    if (image.isNull()) return false;
-    ++readerNext_;
+    const int at = readerNext_;
+    image = ReadFrame();
+    if (image.isNull()) {
+      // The picture ends before the frame it counted: it plays up to there.
+      delays_.resize(static_cast<std::size_t>(std::max(at, 1)));
+      reader_.reset();
+      return false;
+    }
   }
   setPixmap(QPixmap::fromImage(std::move(image)));
   current_ = n;

@@ -1,25 +1,19 @@
-// The process's media engine: the mixer, its output (a sound device on a
-// thread of its own, or a real-time clock), the wave-sound slot, and the
-// engine's lifetime.
+// The process's media engine: the mixer, its output (the media library's
+// sound device on a thread of its own, or a real-time clock), the
+// wave-sound slot, and the engine's lifetime.
 #include <zlib.h>
 
-#include <QAudioDevice>
-#include <QAudioFormat>
-#include <QAudioSink>
 #include <QCoreApplication>
-#include <QIODevice>
-#include <QMediaDevices>
-#include <QThread>
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <future>
 #include <limits>
 #include <thread>
 
+#include "media_backend.h"
 #include "media_internal.h"
 
 namespace qv::media::internal {
@@ -28,6 +22,8 @@ namespace qv::media::internal {
 class OutputStream {
  public:
   virtual ~OutputStream() = default;
+  // New frames wait for the output (see Engine::Kick).
+  virtual void Kick() {}
 };
 
 namespace {
@@ -39,7 +35,8 @@ constexpr auto kPollInterval = std::chrono::milliseconds(5);
 // Consumes the mixer's PCM at the sample rate, as a device would.
 class ClockOutput final : public OutputStream {
  public:
-  explicit ClockOutput(Engine& engine) : engine_(engine), thread_([this] { Run(); }) {}
+  explicit ClockOutput(Engine& engine)
+      : engine_(engine), start_(Clock::now()), thread_([this] { Run(); }) {}
   ~ClockOutput() override {
     {
       std::lock_guard<std::mutex> lock(mu_);
@@ -48,138 +45,85 @@ class ClockOutput final : public OutputStream {
     cv_.notify_all();
     thread_.join();
   }
+  // Consumes what is due at once, on the caller's thread, as a device
+  // takes a sound that starts: the next period is no part of its start.
+  void Kick() override { Consume(true); }
 
  private:
+  using Clock = std::chrono::steady_clock;
+
+  // Mixes the frames due by now; a kick just after a period still takes
+  // the new frames' first one.
+  void Consume(bool kicked) {
+    std::lock_guard<std::mutex> lock(consumeMu_);
+    const auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start_).count();
+    std::uint64_t due = static_cast<std::uint64_t>(elapsed) * kRate / 1000000;
+    if (kicked) due = std::max(due, consumed_ + 1);
+    while (consumed_ < due) {
+      const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(due - consumed_, kMixBlockFrames));
+      engine_.Mix(block_.data(), n);
+      consumed_ += n;
+    }
+  }
+
   void Run() {
-    using Clock = std::chrono::steady_clock;
-    const auto start = Clock::now();
-    std::uint64_t consumed = 0;
-    std::vector<std::int16_t> block(kMixBlockFrames * kChannels);
     std::unique_lock<std::mutex> lock(mu_);
     while (!cv_.wait_for(lock, kClockTick, [this] { return stop_; })) {
       lock.unlock();
-      auto elapsed =
-          std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count();
-      const std::uint64_t due = static_cast<std::uint64_t>(elapsed) * kRate / 1000000;
-      while (consumed < due) {
-        std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(due - consumed, kMixBlockFrames));
-        engine_.Mix(block.data(), n);
-        consumed += n;
-      }
+      Consume(false);
       lock.lock();
     }
   }
 
   Engine& engine_;
+  const Clock::time_point start_;
+  std::mutex consumeMu_;  // guards what follows
+  std::uint64_t consumed_ = 0;
+  std::vector<std::int16_t> block_ = std::vector<std::int16_t>(kMixBlockFrames * kChannels);
   std::mutex mu_;
   std::condition_variable cv_;
   bool stop_ = false;
   std::thread thread_;  // last: starts once the members above exist
 };
 
-// The QIODevice a sink pulls from: every read is mixed on demand, and
-// there is always as much as asked for (silence when nothing plays).
-class MixerDevice final : public QIODevice {
- public:
-  explicit MixerDevice(Engine& engine) : engine_(engine) {}
-  bool isSequential() const override { return true; }
-
- protected:
-  qint64 readData(char* data, qint64 maxSize) override {
-    constexpr qint64 kFrameBytes = kChannels * sizeof(std::int16_t);
-    const qint64 frames = maxSize / kFrameBytes;
-    if (frames <= 0) return 0;
-    block_.resize(static_cast<std::size_t>(frames) * kChannels);
-    engine_.Mix(block_.data(), static_cast<std::size_t>(frames));
-    std::memcpy(data, block_.data(), static_cast<std::size_t>(frames * kFrameBytes));
-    return frames * kFrameBytes;
-  }
-  qint64 writeData(const char*, qint64) override { return -1; }
-
- private:
-  Engine& engine_;
-  std::vector<std::int16_t> block_;
-};
-
-// A QAudioSink in pull mode on a thread with its own event loop.
-class DeviceThread final : public QThread {
- public:
-  DeviceThread(Engine& engine, QAudioDevice device) : engine_(engine), device_(std::move(device)) {}
-  std::future<bool> opened() { return opened_.get_future(); }
-
- protected:
-  void run() override {
-    QAudioFormat format;
-    format.setSampleRate(kRate);
-    format.setChannelCount(kChannels);
-    format.setSampleFormat(QAudioFormat::Int16);
-    if (device_.isNull() || !device_.isFormatSupported(format)) {
-      opened_.set_value(false);
-      return;
-    }
-    // Unbuffered: the sink asks for one period at a time and gets exactly
-    // that, so the mixer runs no further ahead than the sink's buffer.
-    MixerDevice source(engine_);
-    source.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
-    QAudioSink sink(device_, format);
-    // A short device buffer bounds how far what is heard lags behind the
-    // mixer: a recitation that reads "stopped" has been heard nearly whole.
-    sink.setBufferSize(static_cast<qsizetype>(kRate / 5) * kChannels * static_cast<qsizetype>(sizeof(std::int16_t)));
-    sink.start(&source);
-    if (sink.error() != QAudio::NoError || sink.state() == QAudio::StoppedState) {
-      sink.stop();
-      opened_.set_value(false);
-      return;
-    }
-    opened_.set_value(true);
-    exec();
-    sink.stop();
-  }
-
- private:
-  Engine& engine_;
-  QAudioDevice device_;
-  std::promise<bool> opened_;
-};
-
+// The media library's sound device, pulling from the mixer.
 class DeviceOutput final : public OutputStream {
  public:
-  DeviceOutput(Engine& engine, const QAudioDevice& device) : thread_(engine, device) {}
-  ~DeviceOutput() override {
-    thread_.quit();
-    thread_.wait();
-  }
-  // Starts the sink; false when the device could not be opened.
-  bool Start() {
-    auto opened = thread_.opened();
-    thread_.start();
-    if (opened.get()) return true;
-    thread_.wait();
-    return false;
+  DeviceOutput(const QvMediaBackend* backend, QvSoundDevice* device) : backend_(backend), device_(device) {}
+  ~DeviceOutput() override { backend_->closeDevice(device_); }
+  // The device's thread mixes what the sink asks for.
+  static void Mix(void* engine, std::int16_t* out, std::size_t frames) {
+    static_cast<Engine*>(engine)->Mix(out, frames);
   }
 
  private:
-  DeviceThread thread_;
+  const QvMediaBackend* backend_;
+  QvSoundDevice* device_;
 };
 
-// Whether to try a device for the chosen output.
-bool WantDevice(Output choice) {
-  if (!QCoreApplication::instance()) return false;
-  if (choice == Output::Clock) return false;
-  if (choice == Output::Device) return true;
+// Whether to try a device for the chosen output, before asking the system
+// (which needs the media library).
+enum class DeviceWish { No, Yes, IfDefault };
+DeviceWish WantDevice(Output choice) {
+  if (!QCoreApplication::instance()) return DeviceWish::No;
+  if (choice == Output::Clock) return DeviceWish::No;
+  if (choice == Output::Device) return DeviceWish::Yes;
   if (const char* env = std::getenv("QIRAVO_AUDIO"); env && *env) {
-    return std::strcmp(env, "device") == 0;
+    return std::strcmp(env, "device") == 0 ? DeviceWish::Yes : DeviceWish::No;
   }
-  return !QMediaDevices::defaultAudioOutput().isNull();
+  return DeviceWish::IfDefault;
 }
 
 }  // namespace
 
 Engine::Engine(Output choice) : commands_(std::make_unique<CommandInterpreter>(*this)) {
-  if (WantDevice(choice)) {
-    auto device = std::make_unique<DeviceOutput>(*this, QMediaDevices::defaultAudioOutput());
-    if (device->Start()) {
-      output_ = std::move(device);
+  // Only a device needs the media library now; the clock leaves its load
+  // to the first sound decoded.
+  const DeviceWish wish = WantDevice(choice);
+  const QvMediaBackend* backend = wish == DeviceWish::No ? nullptr : Backend();
+  if (backend && (wish == DeviceWish::Yes || backend->hasDefaultDevice())) {
+    if (QvSoundDevice* device = backend->openDevice(&DeviceOutput::Mix, this)) {
+      output_ = std::make_unique<DeviceOutput>(backend, device);
       usingDevice_ = true;
     }
   }
@@ -232,6 +176,7 @@ void Engine::Mix(std::int16_t* out, std::size_t frames) {
       std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(frames - done, limit - v.pos));
       std::size_t got = v.pcm->Read(v.pos, scratch_.data(), want);
       if (got == 0) break;
+      if (v.firstOut == std::chrono::steady_clock::time_point{}) v.firstOut = std::chrono::steady_clock::now();
       for (std::size_t i = 0; i < got * kChannels; ++i) acc_[done * kChannels + i] += scratch_[i];
       v.pos += got;
       done += got;
@@ -244,6 +189,8 @@ void Engine::Mix(std::int16_t* out, std::size_t frames) {
   }
   delivered_.fetch_add(frames);
 }
+
+void Engine::Kick() { output_->Kick(); }
 
 void Engine::WaitWhilePlaying(const std::shared_ptr<Voice>& v) {
   for (;;) {
@@ -274,6 +221,7 @@ bool Engine::PlayWave(std::shared_ptr<const std::string> image, bool sync) {
     waveCrc_ = crc;
     AddVoiceLocked(voice);
   }
+  Kick();
   if (sync) WaitWhilePlaying(voice);
   return true;
 }
@@ -347,11 +295,13 @@ void BeforeAppEnds() {
 Engine* EngineLocked() {
   if (g_exiting) return nullptr;
   if (!g_engine) {
+    g_engine = new Engine(g_choice);
+    // After the engine: the sound device it may have opened must close
+    // before the media library's own statics go at exit.
     if (!g_atexitSet) {
       std::atexit(&AtExit);
       g_atexitSet = true;
     }
-    g_engine = new Engine(g_choice);
     if (g_engine->usingDevice() && !g_postRoutineSet) {
       qAddPostRoutine(&BeforeAppEnds);
       g_postRoutineSet = true;
@@ -413,12 +363,14 @@ namespace qv {
 bool sndPlaySoundA(const void* sound, unsigned flags, std::size_t size) {
   try {
     std::lock_guard<std::mutex> lock(g_api);
-    Engine* engine = EngineLocked();
-    if (!engine) return false;
     if (!sound) {
-      engine->StopWave();
+      // Nothing plays before the engine starts: nothing to start it for.
+      if (g_exiting) return false;
+      if (g_engine) g_engine->StopWave();
       return true;
     }
+    Engine* engine = EngineLocked();
+    if (!engine) return false;
     std::shared_ptr<const std::string> image;
     if (flags & SND_MEMORY) {
       if (size == 0) {
@@ -491,10 +443,20 @@ std::uint64_t FramesHeld() {
   return g_engine ? g_engine->framesHeld() : 0;
 }
 
+std::optional<std::chrono::steady_clock::time_point> FirstSamplesOut(const std::string& device) {
+  std::lock_guard<std::mutex> lock(g_api);
+  if (!g_engine) return std::nullopt;
+  const auto at = g_engine->commands().FirstSamplesOut(device);
+  if (at == std::chrono::steady_clock::time_point{}) return std::nullopt;
+  return at;
+}
+
 void Shutdown() {
   std::lock_guard<std::mutex> lock(g_api);
   StopEngineLocked();
 }
+
+void Preload() { internal::PreloadBackend(); }
 
 }  // namespace media
 }  // namespace qv

@@ -3,6 +3,7 @@
 // PCM that voices play, the engine (mixer, output, wave-sound slot) and the
 // command-string interpreter.
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -13,6 +14,9 @@
 #include <vector>
 
 #include "qv/media.h"
+
+struct QvDecoder;
+struct QvMediaBackend;
 
 namespace qv::media::internal {
 
@@ -29,7 +33,8 @@ constexpr std::uint64_t kStreamBehindFrames = kRate / 2;
 class PcmBuffer;
 
 // Opens audio from a file or from bytes and decodes it to the engine's
-// format: interleaved signed 16-bit stereo at kRate.
+// format: interleaved signed 16-bit stereo at kRate, through the media
+// library.
 class Decoder {
  public:
   enum class Status { Ok, NotFound, Unplayable };
@@ -62,9 +67,11 @@ class Decoder {
   std::int64_t DeclaredFrames() const;
 
  private:
-  struct Impl;
-  explicit Decoder(std::unique_ptr<Impl> impl);
-  std::unique_ptr<Impl> impl_;
+  Decoder(const QvMediaBackend* backend, QvDecoder* stream);
+  // A decoder holding `stream`; null for a null stream.
+  static std::unique_ptr<Decoder> Hold(const QvMediaBackend* backend, QvDecoder* stream);
+  const QvMediaBackend* backend_;
+  QvDecoder* stream_;  // the media library's, closed with the decoder
 };
 
 // The PCM a voice plays: frames [begin, frames) of a sound, by their
@@ -110,6 +117,8 @@ struct Voice {
   std::uint64_t pos = 0;           // frames played
   std::uint64_t stopAt = kNoLimit;  // frame at which playing ends
   State state = State::Stopped;
+  // When the mixer first handed frames of it to the output; zero until then.
+  std::chrono::steady_clock::time_point firstOut{};
 };
 
 class Engine;
@@ -128,6 +137,9 @@ class CommandInterpreter {
   // Runs one command; returns 0 or an error number, and the reply.
   std::uint32_t Run(const std::string& command, std::string* reply);
   void CloseAll();
+  // When the device named `name` first handed samples to the output; zero
+  // while it has not, or when no such device is open.
+  std::chrono::steady_clock::time_point FirstSamplesOut(const std::string& name);
 
  private:
   struct Device;
@@ -164,6 +176,9 @@ class Engine {
   static Voice::State SettleLocked(Voice& v);
   // Blocks until the voice is no longer playing.
   void WaitWhilePlaying(const std::shared_ptr<Voice>& v);
+  // A voice has frames to play that the output has not taken yet: the
+  // output takes them now rather than at its next period.
+  void Kick();
 
   bool PlayWave(std::shared_ptr<const std::string> image, bool sync);
   void StopWave();

@@ -1,14 +1,15 @@
 // The command-string interpreter: devices opened on sound files, each
-// streamed by a thread of its own: it decodes a few seconds ahead of the
-// position into a buffer that the mixer plays from, and frees what has
-// played.
+// streamed by a thread of its own (a kept one, see worker_threads.h): it
+// decodes a few seconds ahead of the position into a buffer that the mixer
+// plays from, and frees what has played.
 #include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <condition_variable>
-#include <thread>
+#include <future>
 
 #include "media_internal.h"
+#include "worker_threads.h"
 
 namespace qv::media::internal {
 
@@ -29,7 +30,7 @@ struct CommandInterpreter::Device {
   std::mutex wakeMu;
   std::condition_variable wake;
   bool stop = false;  // guarded by wakeMu
-  std::thread streamer;
+  std::future<void> streamer;  // ready once Stream has returned
 
   ~Device() {
     {
@@ -37,7 +38,7 @@ struct CommandInterpreter::Device {
       stop = true;
     }
     wake.notify_all();
-    if (streamer.joinable()) streamer.join();
+    if (streamer.valid()) streamer.wait();
   }
 
   // A command moved the position: the streamer looks at once.
@@ -96,7 +97,18 @@ void CommandInterpreter::Device::Stream(std::unique_ptr<Decoder> dec) {
       const std::uint64_t n = block.size() / kChannels;
       // Frames before the buffer's end were skipped by a seek.
       const std::uint64_t skip = std::min(n, s.frames - std::min(s.frames, produced));
-      if (n > skip) pcm.Append(block.data() + skip * kChannels, static_cast<std::size_t>(n - skip));
+      if (n > skip) {
+        pcm.Append(block.data() + skip * kChannels, static_cast<std::size_t>(n - skip));
+        // A playing voice that had played all there was (a recitation's
+        // start): the output takes the new frames now. A play command
+        // that comes after the append finds them itself.
+        bool starved;
+        {
+          std::lock_guard<std::mutex> lock(engine->mixMutex());
+          starved = voice->state == Voice::State::Playing && voice->pos >= s.frames;
+        }
+        if (starved) engine->Kick();
+      }
       produced += n;
       if (!more) {
         knownFrames = static_cast<std::int64_t>(produced);
@@ -195,6 +207,13 @@ void CommandInterpreter::CloseAll() {
   while (!devices_.empty()) Close(devices_.back().get());
 }
 
+std::chrono::steady_clock::time_point CommandInterpreter::FirstSamplesOut(const std::string& name) {
+  Device* d = Find(name);
+  if (!d) return {};
+  std::lock_guard<std::mutex> lock(engine_.mixMutex());
+  return d->voice->firstOut;
+}
+
 std::uint32_t CommandInterpreter::Open(const std::vector<Token>& t) {
   if (t.size() < 2) return kMciBadParameter;
   const std::string& path = t[1].text;
@@ -230,8 +249,14 @@ std::uint32_t CommandInterpreter::Open(const std::vector<Token>& t) {
   }
   Device* raw = d.get();
   devices_.push_back(std::move(d));
-  raw->streamer = std::thread(
-      [raw](std::unique_ptr<Decoder> dec) { raw->Stream(std::move(dec)); }, std::move(decoder));
+  std::packaged_task<void()> stream([raw, dec = std::move(decoder)]() mutable { raw->Stream(std::move(dec)); });
+  raw->streamer = stream.get_future();
+  try {
+    RunOnWorker(std::move(stream));
+  } catch (...) {
+    Close(raw);  // a failed command changes nothing
+    throw;
+  }
   return 0;
 }
 
@@ -347,8 +372,11 @@ std::uint32_t CommandInterpreter::Run(const std::string& command, std::string* r
             : o.seek == Options::Target::End ? length
                                              : std::min(MsToFrames(o.from), length);
   }
+  // A voice that starts with frames decoded is taken by the output now.
+  const bool kick = v.state == State::Playing && v.pcm->state().frames > v.pos;
   lock.unlock();
   d->Wake();
+  if (kick) engine_.Kick();
   if (o.wait && verb == "play") engine_.WaitWhilePlaying(voice);
   return 0;
 }

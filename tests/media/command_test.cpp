@@ -236,6 +236,32 @@ TEST_F(Commands, ReplyIsCutToTheBuffer) {
   EXPECT_EQ(qv::mciSendStringA(status.c_str(), nullptr, 0, nullptr), 0u);
 }
 
+// The engine's stamp of a device's start, by which the benchmarks time a
+// recitation: none before anything went out, the moment of its first
+// samples after the play command, and a new one for a device opened again.
+TEST_F(Commands, FirstSamplesOutStampsEachDevicesStart) {
+  using std::chrono::steady_clock;
+  const std::string path = Wave("s.wav", 1.0);
+  EXPECT_FALSE(FirstSamplesOut(path)) << "no such device";
+  ASSERT_EQ(Mci("open " + Q(path)).error, 0u);
+  QThread::msleep(50);
+  EXPECT_FALSE(FirstSamplesOut(path)) << "stopped: nothing went out";
+  const auto played = steady_clock::now();
+  ASSERT_EQ(Mci("play " + Q(path)).error, 0u);
+  ASSERT_TRUE(qvtest::PumpUntil([&] { return FirstSamplesOut(path).has_value(); }, 5000));
+  const auto first = *FirstSamplesOut(path);
+  EXPECT_GE(first, played);
+  EXPECT_LE(first, steady_clock::now());
+  QThread::msleep(30);
+  EXPECT_EQ(*FirstSamplesOut(path), first) << "the first samples' moment, not the latest";
+  ASSERT_EQ(Mci("close " + Q(path)).error, 0u);
+  EXPECT_FALSE(FirstSamplesOut(path));
+  ASSERT_EQ(Mci("open " + Q(path) + " alias again").error, 0u);
+  ASSERT_EQ(Mci("play again").error, 0u);
+  ASSERT_TRUE(qvtest::PumpUntil([] { return FirstSamplesOut("again").has_value(); }, 5000));
+  EXPECT_GT(*FirstSamplesOut("again"), first);
+}
+
 TEST_F(Commands, CloseReleasesTheFile) {
   const std::string path = Wave("h.wav", 2.0);
   ASSERT_EQ(Mci("open " + Q(path)).error, 0u);

@@ -187,6 +187,40 @@ TEST_F(AniGifTest, BadDataShowsNothingAndCallsAreHarmless) {
   qvtest::Pump(50);
 }
 
+// Frames are decoded when they are due, so a damaged frame is found while
+// the picture plays: the frames before it keep playing, in a loop.
+TEST(AniGif, AFrameThatCannotBeDecodedEndsTheAnimationBeforeIt) {
+  QByteArray g = OnePixelFrames(16, 16, 2);
+  g.chop(1);  // the trailer
+  g.append("\x21\xf9\x04\x00\x02\x00\x00\x00,", 9);
+  Put16(&g, 0);
+  Put16(&g, 0);
+  Put16(&g, 1);
+  Put16(&g, 1);
+  g.append('\0');
+  g.append("\x02\x03\xff\xff\xff\x00;", 7);  // no LZW data a decoder takes
+
+  qv::AniGif gif;
+  ASSERT_TRUE(gif.LoadFromData(g));
+  EXPECT_EQ(gif.CurrentFrame(), 0);
+  gif.Play();
+  int wraps = 0, last = 0;
+  bool sawDamaged = false;
+  qvtest::PumpUntil([&] {
+    const int f = gif.CurrentFrame();
+    sawDamaged = sawDamaged || f >= 2;
+    if (f < last) ++wraps;
+    last = f;
+    return wraps >= 2;
+  }, 5000);
+  EXPECT_GE(wraps, 2);
+  EXPECT_FALSE(sawDamaged);
+  EXPECT_TRUE(gif.IsPlaying());
+  EXPECT_EQ(gif.FrameCount(), 2);
+  gif.SetFrame(2);  // no longer a frame
+  EXPECT_LT(gif.CurrentFrame(), 2);
+}
+
 TEST(AniGif, MouseGoesToWhatLiesUnder) {
   QWidget form;
   form.resize(200, 200);

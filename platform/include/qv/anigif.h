@@ -6,9 +6,9 @@
 // What a picture can make it hold or do is bounded: canvases larger than
 // kMaxCanvasWidth x kMaxCanvasHeight are refused; only the first kMaxFrames
 // frames play, and no more than fill kMaxLoopPixels of canvas, so one pass
-// through the animation decodes a bounded amount; the frames are kept
-// decoded only while they all fit in kFrameCacheBytes, otherwise each frame
-// is decoded when it is due.
+// through the animation decodes a bounded amount. Loading decodes the
+// first frame only, which stays kept; every other frame is decoded when it
+// is due, so a control that does not play costs one frame.
 #include <QByteArray>
 #include <QLabel>
 #include <QPixmap>
@@ -33,13 +33,13 @@ class QV_EXPORT AniGif : public QLabel {
   static constexpr int kMaxCanvasHeight = 1200;
   static constexpr int kMaxFrames = 256;
   static constexpr qint64 kMaxLoopPixels = 48'000'000;  // 25 frames of the largest canvas
-  static constexpr qint64 kFrameCacheBytes = 16 << 20;
 
   explicit AniGif(QWidget* parent = nullptr);
   ~AniGif() override;
 
   // Loads a GIF and shows its first frame, not playing. On bad data, or a
   // canvas beyond the bound, returns false and the control shows nothing.
+  // A later frame that turns out damaged ends the animation before it.
   bool LoadFromData(const QByteArray& data);
   bool LoadFromFile(const QString& path);
 
@@ -56,8 +56,11 @@ class QV_EXPORT AniGif : public QLabel {
 
  private:
   void Clear();
-  // Shows frame n, decoding it when it is not kept.
+  // Shows frame n, decoding it when it is not kept; a frame that cannot be
+  // decoded ends the animation before it.
   bool ShowFrame(int n);
+  // Reads the next frame of the reader; a null image when there is none.
+  QImage ReadFrame();
   void Advance();
   void ScheduleNext();
   // A reader at the first frame of data_.
@@ -67,8 +70,8 @@ class QV_EXPORT AniGif : public QLabel {
   std::unique_ptr<QBuffer> buffer_;
   std::unique_ptr<QImageReader> reader_;
   int readerNext_ = 0;             // the frame reader_ reads next
-  std::vector<int> delays_;        // ms, one per frame
-  std::vector<QPixmap> frames_;    // every frame, when they fit the cache
+  std::vector<int> delays_;        // ms, one per frame; 0 until it is decoded
+  QPixmap first_;                  // the first frame, kept
   int current_ = -1;
   bool playing_ = false;
   QTimer timer_;

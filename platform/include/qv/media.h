@@ -2,11 +2,15 @@
 // The process's one media engine: FFmpeg decodes to PCM; QAudioSink plays
 // it when an output device exists, otherwise a real-time clock consumes it,
 // so modes, positions and ends behave the same on a machine without sound.
+// FFmpeg and Qt Multimedia live in the media library beside the platform
+// library (libqvmedia), loaded when the engine first needs them.
 //
 // Two services stand on it: wave sounds played from memory (sndPlaySoundA)
 // and the multimedia command-string interpreter (mciSendStringA).
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -99,9 +103,19 @@ QV_EXPORT int SampleRate();
 // together (tests, benchmarks).
 QV_EXPORT std::uint64_t FramesHeld();
 
+// When the command-string device named `device` (its file as the open
+// command wrote it, or its alias) first had samples handed to the output;
+// empty until then, or when no such device is open (benchmarks).
+QV_EXPORT std::optional<std::chrono::steady_clock::time_point> FirstSamplesOut(const std::string& device);
+
 // Closes every device, stops every sound and the output (process end,
 // tests). The next call starts the engine again.
 QV_EXPORT void Shutdown();
+
+// Starts loading the decoders and the sound device's libraries on a thread
+// of their own, so that the first sound does not wait for them; a program
+// calls it once its first window is painted. Returns at once.
+QV_EXPORT void Preload();
 
 }  // namespace media
 }  // namespace qv

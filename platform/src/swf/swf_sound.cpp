@@ -1,20 +1,15 @@
-// A movie's sounds: decoding with FFmpeg (MP3) or directly (PCM), then
-// resampling to the engine's format; the stream on a voice fed by a
-// thread of its own; event sounds on voices of their own.
+// A movie's sounds: decoding (MP3) or resampling (PCM) to the engine's
+// format through the media library; the stream on a voice fed by a thread
+// of its own; event sounds on voices of their own.
 #include "swf_sound.h"
 
 #include <algorithm>
 #include <chrono>
 #include <climits>
 
+#include "../media_backend.h"
 #include "../media_internal.h"
-
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavutil/channel_layout.h>
-#include <libavutil/frame.h>
-#include <libswresample/swresample.h>
-}
+#include "../worker_threads.h"
 
 namespace qv::swf {
 
@@ -42,196 +37,30 @@ void DropFront(std::vector<std::int16_t>* pcm, std::size_t frames) {
 
 }  // namespace
 
-struct SoundDecoder::Impl {
-  SoundFormat f;
-  bool valid = false;
-  AVCodecContext* ctx = nullptr;
-  AVCodecParserContext* parser = nullptr;
-  AVPacket* packet = nullptr;
-  AVFrame* frame = nullptr;
-  SwrContext* swr = nullptr;
-  int inRate = 0;
-  int inFormat = -1;
-  int inChannels = 0;
-  std::vector<std::uint8_t> padded;
-
-  ~Impl() {
-    swr_free(&swr);
-    av_frame_free(&frame);
-    av_packet_free(&packet);
-    if (parser) av_parser_close(parser);
-    avcodec_free_context(&ctx);
-  }
-
-  bool Init() {
-    if (f.codec == 0 || f.codec == 3) return true;
-    if (f.codec != 2) return false;
-    av_log_set_level(AV_LOG_FATAL);  // damaged sound is handled, not reported
-    const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_MP3);
-    if (!codec) return false;
-    parser = av_parser_init(AV_CODEC_ID_MP3);
-    ctx = avcodec_alloc_context3(codec);
-    packet = av_packet_alloc();
-    frame = av_frame_alloc();
-    if (!parser || !ctx || !packet || !frame) return false;
-    return avcodec_open2(ctx, codec, nullptr) >= 0;
-  }
-
-  static bool Full(const std::vector<std::int16_t>* out, std::size_t maxFrames) {
-    return Frames(*out) >= maxFrames;
-  }
-
-  // The resampler for this input; the previous one's tail goes to `out`.
-  bool Resampler(int rate, int format, int channels, std::vector<std::int16_t>* out,
-                 std::size_t maxFrames) {
-    if (swr && rate == inRate && format == inFormat && channels == inChannels) return true;
-    if (swr) Drain(out, maxFrames);
-    swr_free(&swr);
-    inRate = 0;
-    if (rate < 1000 || rate > 384000 || channels < 1 || channels > 8 || format < 0 ||
-        format >= AV_SAMPLE_FMT_NB) {
-      return false;
-    }
-    AVChannelLayout in{};
-    av_channel_layout_default(&in, channels);
-    AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
-    const int r = swr_alloc_set_opts2(&swr, &stereo, AV_SAMPLE_FMT_S16, kEngineRate, &in,
-                                      static_cast<AVSampleFormat>(format), rate, 0, nullptr);
-    av_channel_layout_uninit(&in);
-    if (r < 0 || !swr) {
-      swr_free(&swr);
-      return false;
-    }
-    if (channels == 1) {
-      const double both[2] = {1.0, 1.0};  // mono at full level on both sides
-      if (swr_set_matrix(swr, both, 1) < 0) {
-        swr_free(&swr);
-        return false;
-      }
-    }
-    if (swr_init(swr) < 0) {
-      swr_free(&swr);
-      return false;
-    }
-    inRate = rate;
-    inFormat = format;
-    inChannels = channels;
-    return true;
-  }
-
-  void Convert(const std::uint8_t** in, int count, std::vector<std::int16_t>* out,
-               std::size_t maxFrames) {
-    if (!swr || Full(out, maxFrames)) return;
-    const int room = swr_get_out_samples(swr, count);
-    if (room <= 0) return;
-    const std::size_t at = out->size();
-    out->resize(at + static_cast<std::size_t>(room) * kChannels);
-    auto* dst = reinterpret_cast<std::uint8_t*>(out->data() + at);
-    const int got = swr_convert(swr, &dst, room, in, count);
-    out->resize(at + static_cast<std::size_t>(std::max(got, 0)) * kChannels);
-    if (Frames(*out) > maxFrames) out->resize(maxFrames * kChannels);
-  }
-
-  void Drain(std::vector<std::int16_t>* out, std::size_t maxFrames) {
-    for (int i = 0; i < 16 && swr && !Full(out, maxFrames); ++i) {
-      const std::size_t before = out->size();
-      Convert(nullptr, 0, out, maxFrames);
-      if (out->size() == before) break;
-    }
-  }
-
-  void Receive(std::vector<std::int16_t>* out, std::size_t maxFrames) {
-    while (avcodec_receive_frame(ctx, frame) == 0) {
-      if (frame->nb_samples > 0 && !Full(out, maxFrames) &&
-          Resampler(frame->sample_rate, frame->format, frame->ch_layout.nb_channels, out, maxFrames)) {
-        Convert(const_cast<const std::uint8_t**>(frame->extended_data), frame->nb_samples, out,
-                maxFrames);
-      }
-      av_frame_unref(frame);
-    }
-  }
-
-  void Decode(std::uint8_t* data, int size, std::vector<std::int16_t>* out, std::size_t maxFrames) {
-    packet->data = data;
-    packet->size = size;
-    const int r = avcodec_send_packet(ctx, packet);
-    packet->data = nullptr;
-    packet->size = 0;
-    if (r < 0 && r != AVERROR(EAGAIN)) return;  // a damaged frame: on with the next
-    Receive(out, maxFrames);
-  }
-
-  void FeedMp3(const std::uint8_t* data, std::size_t size, std::vector<std::int16_t>* out,
-               std::size_t maxFrames) {
-    size = std::min<std::size_t>(size, INT_MAX / 2);
-    // The parser reads a little past the end of what it is given.
-    padded.assign(data, data + size);
-    padded.resize(size + AV_INPUT_BUFFER_PADDING_SIZE, 0);
-    const std::uint8_t* p = padded.data();
-    int left = static_cast<int>(size);
-    while (left > 0 && !Full(out, maxFrames)) {
-      std::uint8_t* packetData = nullptr;
-      int packetSize = 0;
-      const int used = av_parser_parse2(parser, ctx, &packetData, &packetSize, p, left, AV_NOPTS_VALUE,
-                                        AV_NOPTS_VALUE, 0);
-      if (used < 0) break;
-      p += used;
-      left -= used;
-      if (packetSize > 0) Decode(packetData, packetSize, out, maxFrames);
-      if (used == 0 && packetSize == 0) break;
-    }
-  }
-
-  void FeedPcm(const std::uint8_t* data, std::size_t size, std::vector<std::int16_t>* out,
-               std::size_t maxFrames) {
-    const int channels = f.stereo ? 2 : 1;
-    const std::size_t bytesPerFrame = static_cast<std::size_t>(channels) * (f.is16 ? 2 : 1);
-    const int format = f.is16 ? AV_SAMPLE_FMT_S16 : AV_SAMPLE_FMT_U8;
-    if (!Resampler(f.rate, format, channels, out, maxFrames)) return;
-    std::size_t frames = size / bytesPerFrame;
-    const std::uint8_t* in = data;
-    while (frames > 0 && !Full(out, maxFrames)) {
-      const std::size_t n = std::min<std::size_t>(frames, 65536);
-      const std::uint8_t* planes[1] = {in};
-      Convert(planes, static_cast<int>(n), out, maxFrames);
-      in += n * bytesPerFrame;
-      frames -= n;
-    }
-  }
-};
-
 bool CanDecode(const SoundFormat& format) {
   return format.codec == 0 || format.codec == 2 || format.codec == 3;
 }
 
-SoundDecoder::SoundDecoder(const SoundFormat& format) : impl_(std::make_unique<Impl>()) {
-  impl_->f = format;
-  impl_->valid = impl_->Init();
+SoundDecoder::SoundDecoder(const SoundFormat& format) {
+  if (!CanDecode(format)) return;
+  backend_ = media::internal::Backend();
+  if (backend_) codec_ = backend_->openSound(format.codec, format.rate, format.is16, format.stereo);
 }
 
-SoundDecoder::~SoundDecoder() = default;
+SoundDecoder::~SoundDecoder() {
+  if (codec_) backend_->closeSound(codec_);
+}
 
-bool SoundDecoder::ok() const { return impl_->valid; }
+bool SoundDecoder::ok() const { return codec_ != nullptr; }
 
 void SoundDecoder::Feed(const std::uint8_t* data, std::size_t size, std::vector<std::int16_t>* out,
                         std::size_t maxFrames) {
-  if (!impl_->valid || !data || size == 0) return;
-  if (impl_->f.codec == 2) impl_->FeedMp3(data, size, out, maxFrames);
-  else impl_->FeedPcm(data, size, out, maxFrames);
+  if (!codec_ || !data || size == 0) return;
+  backend_->feedSound(codec_, data, size, out, maxFrames);
 }
 
 void SoundDecoder::Flush(std::vector<std::int16_t>* out, std::size_t maxFrames) {
-  Impl& d = *impl_;
-  if (!d.valid) return;
-  if (d.f.codec == 2) {
-    std::uint8_t* packetData = nullptr;
-    int packetSize = 0;
-    av_parser_parse2(d.parser, d.ctx, &packetData, &packetSize, nullptr, 0, AV_NOPTS_VALUE,
-                     AV_NOPTS_VALUE, 0);
-    if (packetSize > 0) d.Decode(packetData, packetSize, out, maxFrames);
-    if (avcodec_send_packet(d.ctx, nullptr) >= 0) d.Receive(out, maxFrames);
-  }
-  d.Drain(out, maxFrames);
+  if (codec_) backend_->flushSound(codec_, out, maxFrames);
 }
 
 namespace {
@@ -296,7 +125,14 @@ StreamVoice::StreamVoice(std::shared_ptr<const MovieData> movie, int frame)
   voice_->pcm = std::make_shared<PcmBuffer>();
   voice_->state = Voice::State::Playing;
   AttachVoice(voice_);
-  thread_ = std::thread([this] { Run(); });
+  std::packaged_task<void()> feed([this] { Run(); });
+  fed_ = feed.get_future();
+  try {
+    media::internal::RunOnWorker(std::move(feed));
+  } catch (...) {
+    DetachVoice(voice_.get());
+    throw;
+  }
 }
 
 StreamVoice::~StreamVoice() {
@@ -305,7 +141,7 @@ StreamVoice::~StreamVoice() {
     stop_ = true;
   }
   wake_.notify_all();
-  thread_.join();
+  fed_.wait();
   DetachVoice(voice_.get());
 }
 
@@ -323,9 +159,15 @@ void StreamVoice::Run() {
   const MovieData& m = *movie_;
   PcmBuffer& pcm = *voice_->pcm;
   // Waits until less than kStreamAheadFrames lies decoded ahead of what has
-  // played, freeing what has played; false once stopped.
+  // played, freeing what has played; false once stopped, which it also
+  // looks at between blocks, so a movie replaced at its start does not
+  // wait for its sound to be decoded ahead.
   auto waitForRoom = [&]() {
     for (;;) {
+      {
+        std::lock_guard<std::mutex> lock(mu_);
+        if (stop_) return false;
+      }
       std::uint64_t played = 0;
       const bool inEngine = WithAttachedVoice(voice_.get(), [&](Voice& v) { played = v.pos; });
       if (inEngine) {

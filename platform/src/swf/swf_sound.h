@@ -1,16 +1,19 @@
 #pragma once
 // A movie's sounds in the media engine: decoding (MP3 through FFmpeg, PCM)
-// to the engine's format, the stream sound fed to a voice a little ahead
-// of what has played, and event sounds.
+// to the engine's format in the media library, the stream sound fed to a
+// voice a little ahead of what has played, and event sounds.
 #include <condition_variable>
 #include <cstdint>
+#include <future>
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <unordered_map>
 #include <vector>
 
 #include "swf_movie.h"
+
+struct QvMediaBackend;
+struct QvSoundCodec;
 
 namespace qv::media::internal {
 struct Voice;
@@ -46,8 +49,8 @@ class SoundDecoder {
   void Flush(std::vector<std::int16_t>* out, std::size_t maxFrames);
 
  private:
-  struct Impl;
-  std::unique_ptr<Impl> impl_;
+  const QvMediaBackend* backend_ = nullptr;
+  QvSoundCodec* codec_ = nullptr;  // the media library's; null when not decodable
 };
 
 // The stream sound from `frame` to the first frame without a block, at
@@ -58,7 +61,7 @@ std::vector<std::int16_t> DecodeSound(const MovieData& m, const Sound& s, int lo
                                       std::size_t maxFrames);
 
 // The stream sound from one frame on, played by an engine voice and fed by
-// a thread of its own that keeps only a little decoded ahead.
+// a thread of its own (a kept one) that keeps only a little decoded ahead.
 class StreamVoice {
  public:
   StreamVoice(std::shared_ptr<const MovieData> movie, int frame);
@@ -83,7 +86,7 @@ class StreamVoice {
   std::mutex mu_;
   std::condition_variable wake_;
   bool stop_ = false;
-  std::thread thread_;
+  std::future<void> fed_;  // ready once Run has returned
 };
 
 // Sounds started by the timelines, each on a voice of its own.
