@@ -4,6 +4,7 @@
 #include "qv/flash.h"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include <QTimer>
 #include <cerrno>
 #include <cmath>
+#include <mutex>
 
 #include "swf_movie.h"
 #include "swf_sound.h"
@@ -105,6 +107,22 @@ bool ReadMovieFile(const QString& path, QByteArray* out) {
   }
   ::close(fd);
   return ok && out->size() >= 8;
+}
+
+// A movie is parsed into many blocks that are freed together when the next
+// one replaces it. The heap keeps up to kKeptHeapBytes of them for that
+// next movie instead of giving them back to the system, which would fault
+// every page in again while the title change waits; pictures stay on the
+// heap up to kHeapPictureBytes rather than in mappings of their own.
+constexpr int kKeptHeapBytes = 16 << 20;
+constexpr int kHeapPictureBytes = 8 << 20;
+
+void KeepFreedMovieHeap() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    mallopt(M_TRIM_THRESHOLD, kKeptHeapBytes);
+    mallopt(M_MMAP_THRESHOLD, kHeapPictureBytes);
+  });
 }
 
 }  // namespace
@@ -227,6 +245,7 @@ struct FlashPlayer::State {
 };
 
 FlashPlayer::FlashPlayer(QWidget* parent) : QWidget(parent), d_(std::make_unique<State>()) {
+  KeepFreedMovieHeap();
   // Drawn over the container, and no input of its own.
   setAttribute(Qt::WA_TransparentForMouseEvents);
   setFocusPolicy(Qt::NoFocus);
