@@ -18,17 +18,6 @@ namespace {
 
 bench::PaintProbe gProbe;
 
-class ProbeApp : public QApplication {
- public:
-  using QApplication::QApplication;
-  bool notify(QObject* receiver, QEvent* event) override {
-    const bool paint = event->type() == QEvent::Paint;
-    const bool done = QApplication::notify(receiver, event);
-    if (paint) gProbe.NotePaint(receiver);
-    return done;
-  }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -37,7 +26,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (geteuid() == 0) setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
-  ProbeApp app(argc, argv);
+  bench::ProbeApp app(argc, argv, gProbe);
   std::map<std::string, double> figures;
   figures["start_mb"] = bench::ReadMemory().selfRssMb;
   QWebEngineProfile* profile = nullptr;

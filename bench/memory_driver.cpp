@@ -32,17 +32,6 @@ constexpr int kPageTimeoutMs = 120000;
 
 bench::PaintProbe gProbe;
 
-class DriverApp : public QApplication {
- public:
-  using QApplication::QApplication;
-  bool notify(QObject* receiver, QEvent* event) override {
-    const bool paint = event->type() == QEvent::Paint;
-    const bool done = QApplication::notify(receiver, event);
-    if (paint) gProbe.NotePaint(receiver);
-    return done;
-  }
-};
-
 std::map<std::string, double> gFigures;
 std::string gFailure;
 
@@ -132,7 +121,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   // As recitor's main.
-  DriverApp app(argc, argv);
+  bench::ProbeApp app(argc, argv, gProbe);
   QApplication::setApplicationName(QStringLiteral("recitor"));
   QApplication::setQuitOnLastWindowClosed(false);
   QApplication::setFont(qv::WinFont(QString(), 9, false));

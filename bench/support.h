@@ -6,9 +6,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <map>
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace bench {
 
@@ -41,6 +43,14 @@ void TrackChild(pid_t pid);
 void UntrackChild(pid_t pid);
 // Ends every tracked child; safe in a signal handler.
 void KillTrackedChildren();
+
+// Runs `argv` (tracked) in a process group of its own, with `env`
+// (NAME=value) in place of what it names, its standard output in a pipe;
+// returns its lines NAME=value once it ends, or throws with what went
+// wrong (a line error=..., no end within three minutes). Its group is
+// ended at the end.
+std::map<std::string, double> RunForFigures(const std::vector<std::string>& argv,
+                                            const std::vector<std::string>& env = {});
 
 // When a recitation opened on `path` starts: the moment the engine handed
 // its first samples to the output, as the engine stamps it.

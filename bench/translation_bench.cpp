@@ -8,12 +8,8 @@
 // Runs offscreen without a sound device, in a scratch folder under $TMPDIR
 // with a registry of its own holding pupilcode.
 #include <dlfcn.h>
-#include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -25,7 +21,6 @@
 #include <filesystem>
 #include <map>
 #include <optional>
-#include <sstream>
 #include <stdexcept>
 #include <thread>
 
@@ -36,8 +31,6 @@
 #include "support.h"
 #include "table.h"
 #include "web_probe.h"
-
-extern char** environ;
 
 namespace {
 
@@ -51,20 +44,9 @@ constexpr int kChildTimeoutMs = 180000;
 // The page painted in the window's web view: see web_probe.h.
 bench::PaintProbe gProbe;
 
-class ProbeApp : public QApplication {
- public:
-  using QApplication::QApplication;
-  bool notify(QObject* receiver, QEvent* event) override {
-    const bool paint = event->type() == QEvent::Paint;
-    const bool done = QApplication::notify(receiver, event);
-    if (paint) gProbe.NotePaint(receiver);
-    return done;
-  }
-};
-
 // Opens pupilcode's reader, clicks its label twice and prints the figures.
 int RunWindowChild(int argc, char** argv, const std::string& folder) {
-  ProbeApp app(argc, argv);
+  bench::ProbeApp app(argc, argv, gProbe);
   qv::media::SetOutput(qv::media::Output::Clock);
   const std::string so = folder + "/pupilcode.so";
   std::filesystem::copy_file(bench::StageDir() + "/pupilcode.so", so);
@@ -139,73 +121,10 @@ int RunWindowChild(int argc, char** argv, const std::string& folder) {
 
 // ---- the parent: spawns the children and reads their figures ----
 
-std::atomic<pid_t> gChild{0};
-
 void OnSignal(int sig) {
-  if (pid_t p = gChild.load(); p > 0) kill(p, SIGKILL);
+  bench::KillTrackedChildren();
   signal(sig, SIG_DFL);
   raise(sig);
-}
-
-// Runs `args` with its output in a pipe; returns its lines NAME=value, or
-// throws with what went wrong.
-std::map<std::string, double> RunChild(const std::vector<std::string>& args) {
-  int out[2];
-  if (pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_adddup2(&fa, out[1], 1);
-  posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-  // Its own process group, so that the engine's helpers end with it.
-  posix_spawnattr_t attr;
-  posix_spawnattr_init(&attr);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
-  posix_spawnattr_setpgroup(&attr, 0);
-  std::vector<char*> argv;
-  std::vector<std::string> store = args;
-  for (auto& s : store) argv.push_back(s.data());
-  argv.push_back(nullptr);
-  pid_t pid = -1;
-  const int rc = posix_spawn(&pid, argv[0], &fa, &attr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&fa);
-  posix_spawnattr_destroy(&attr);
-  close(out[1]);
-  if (rc != 0) {
-    close(out[0]);
-    throw std::runtime_error("cannot start " + args[0] + ": " + std::strerror(rc));
-  }
-  gChild = pid;
-  std::string text;
-  const auto end = Clock::now() + std::chrono::milliseconds(kChildTimeoutMs);
-  bool timedOut = false;
-  for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
-    if (left <= 0) {
-      timedOut = true;
-      break;
-    }
-    pollfd p{out[0], POLLIN, 0};
-    if (poll(&p, 1, static_cast<int>(left)) <= 0) continue;
-    char buf[4096];
-    const ssize_t n = read(out[0], buf, sizeof buf);
-    if (n <= 0) break;
-    text.append(buf, static_cast<std::size_t>(n));
-  }
-  close(out[0]);
-  kill(-pid, SIGKILL);
-  waitpid(pid, nullptr, 0);
-  gChild = 0;
-  if (timedOut) throw std::runtime_error(args[1] + " did not finish");
-  std::map<std::string, double> figures;
-  std::istringstream lines(text);
-  for (std::string line; std::getline(lines, line);) {
-    const auto eq = line.find('=');
-    if (eq == std::string::npos) continue;
-    const std::string key = line.substr(0, eq);
-    if (key == "error") throw std::runtime_error(line.substr(eq + 1));
-    figures[key] = std::strtod(line.c_str() + eq + 1, nullptr);
-  }
-  return figures;
 }
 
 std::string gSelf;
@@ -214,7 +133,7 @@ void Report(benchmark::State& state, const std::vector<std::string>& args) {
   for (auto _ : state) {
     std::map<std::string, double> f;
     try {
-      f = RunChild(args);
+      f = bench::RunForFigures(args);
     } catch (const std::exception& e) {
       state.SkipWithError(e.what());
       break;

@@ -1,7 +1,8 @@
 #pragma once
 // Shared by the translation benchmarks: when a web view first shows its
 // page, and the memory of the process and of the web engine's helpers.
-#include <QCoreApplication>
+#include <QApplication>
+#include <QEvent>
 #include <optional>
 #include <thread>
 
@@ -29,6 +30,21 @@ class PaintProbe {
   bool armed_ = false;
   bool checking_ = false;
   std::optional<Clock::time_point> at_;
+};
+
+// An application that shows `probe` every paint it delivers.
+class ProbeApp : public QApplication {
+ public:
+  ProbeApp(int& argc, char** argv, PaintProbe& probe) : QApplication(argc, argv), probe_(probe) {}
+  bool notify(QObject* receiver, QEvent* event) override {
+    const bool paint = event->type() == QEvent::Paint;
+    const bool done = QApplication::notify(receiver, event);
+    if (paint) probe_.NotePaint(receiver);
+    return done;
+  }
+
+ private:
+  PaintProbe& probe_;
 };
 
 struct Memory {

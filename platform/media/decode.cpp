@@ -12,6 +12,7 @@
 #include <mutex>
 
 #include "backend.h"
+#include "resample.h"
 #include "qv/media.h"
 
 extern "C" {
@@ -27,7 +28,7 @@ namespace {
 using qv::media::kMaxSourceChannels;
 using qv::media::kMaxSourceRate;
 using qv::media::kMinSourceRate;
-constexpr int kRate = 44100;
+using qvmedia::kEngineRate;
 constexpr int kChannels = 2;
 
 constexpr int kIoBufferSize = 32768;
@@ -201,9 +202,9 @@ struct QvDecoder {
     if (!packet || !frame) return false;
 
     if (format->duration != AV_NOPTS_VALUE && format->duration > 0) {
-      declared = av_rescale(format->duration, kRate, AV_TIME_BASE);
+      declared = av_rescale(format->duration, kEngineRate, AV_TIME_BASE);
     } else if (st->duration != AV_NOPTS_VALUE && st->duration > 0 && st->time_base.den > 0) {
-      declared = av_rescale_q(st->duration, st->time_base, AVRational{1, kRate});
+      declared = av_rescale_q(st->duration, st->time_base, AVRational{1, kEngineRate});
     }
     return true;
   }
@@ -223,27 +224,9 @@ struct QvDecoder {
     } else if (av_channel_layout_copy(&in, &f->ch_layout) < 0) {
       return false;
     }
-    AVChannelLayout out = AV_CHANNEL_LAYOUT_STEREO;
-    int r = swr_alloc_set_opts2(&swr, &out, AV_SAMPLE_FMT_S16, kRate, &in,
-                                static_cast<AVSampleFormat>(f->format), f->sample_rate, 0, nullptr);
-    const bool mono = in.nb_channels == 1;
+    swr = qvmedia::NewEngineResampler(in, static_cast<AVSampleFormat>(f->format), f->sample_rate);
     av_channel_layout_uninit(&in);
-    if (r < 0 || !swr) {
-      swr_free(&swr);
-      return false;
-    }
-    if (mono) {
-      // Mono plays at full level on both sides, not 3 dB down.
-      const double both[2] = {1.0, 1.0};
-      if (swr_set_matrix(swr, both, 1) < 0) {
-        swr_free(&swr);
-        return false;
-      }
-    }
-    if (swr_init(swr) < 0) {
-      swr_free(&swr);
-      return false;
-    }
+    if (!swr) return false;
     inRate = f->sample_rate;
     inFormat = f->format;
     if (av_channel_layout_copy(&inLayout, &f->ch_layout) < 0) {
@@ -387,5 +370,26 @@ bool Next(QvDecoder* d, std::vector<std::int16_t>* pcm) { return d->Next(pcm); }
 std::int64_t DeclaredFrames(const QvDecoder* d) { return d->declared; }
 
 void CloseDecoder(QvDecoder* d) { delete d; }
+
+SwrContext* NewEngineResampler(const AVChannelLayout& in, AVSampleFormat format, int rate) {
+  SwrContext* swr = nullptr;
+  AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
+  // Read only, though FFmpeg 5 takes it non-const.
+  auto* from = const_cast<AVChannelLayout*>(&in);
+  if (swr_alloc_set_opts2(&swr, &stereo, AV_SAMPLE_FMT_S16, kEngineRate, from, format, rate, 0, nullptr) < 0 ||
+      !swr) {
+    swr_free(&swr);
+    return nullptr;
+  }
+  if (in.nb_channels == 1) {
+    const double both[2] = {1.0, 1.0};
+    if (swr_set_matrix(swr, both, 1) < 0) {
+      swr_free(&swr);
+      return nullptr;
+    }
+  }
+  if (swr_init(swr) < 0) swr_free(&swr);
+  return swr;
+}
 
 }  // namespace qvmedia

@@ -4,6 +4,7 @@
 #include <climits>
 
 #include "backend.h"
+#include "resample.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -15,7 +16,7 @@ extern "C" {
 namespace {
 
 constexpr std::size_t kChannels = 2;
-constexpr int kEngineRate = 44100;
+using qvmedia::kEngineRate;
 
 std::size_t Frames(const std::vector<std::int16_t>& pcm) { return pcm.size() / kChannels; }
 
@@ -77,25 +78,9 @@ struct QvSoundCodec {
     }
     AVChannelLayout in{};
     av_channel_layout_default(&in, channels);
-    AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
-    const int r = swr_alloc_set_opts2(&swr, &stereo, AV_SAMPLE_FMT_S16, kEngineRate, &in,
-                                      static_cast<AVSampleFormat>(format), rate, 0, nullptr);
+    swr = qvmedia::NewEngineResampler(in, static_cast<AVSampleFormat>(format), rate);
     av_channel_layout_uninit(&in);
-    if (r < 0 || !swr) {
-      swr_free(&swr);
-      return false;
-    }
-    if (channels == 1) {
-      const double both[2] = {1.0, 1.0};  // mono at full level on both sides
-      if (swr_set_matrix(swr, both, 1) < 0) {
-        swr_free(&swr);
-        return false;
-      }
-    }
-    if (swr_init(swr) < 0) {
-      swr_free(&swr);
-      return false;
-    }
+    if (!swr) return false;
     inRate = rate;
     inFormat = format;
     inChannels = channels;
