@@ -4,6 +4,7 @@
 
 #include <dlfcn.h>
 
+#include <QtGlobal>
 #include <future>
 #include <mutex>
 #include <string>
@@ -22,11 +23,16 @@ const QvMediaBackend* Load() {
       ModuleFolderOf(reinterpret_cast<const void*>(&Backend)) + "/" + QV_MEDIA_BACKEND_FILE;
   // The library stays loaded until the process ends.
   void* handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!handle) return nullptr;
+  if (!handle) {
+    const char* why = dlerror();
+    qWarning("No sound: the media library cannot be loaded: %s", why ? why : file.c_str());
+    return nullptr;
+  }
   auto entry = reinterpret_cast<QvMediaBackendEntry>(dlsym(handle, QV_MEDIA_BACKEND_ENTRY));
   const QvMediaBackend* backend = entry ? entry() : nullptr;
   if (!backend || backend->abi != kMediaBackendAbi) {
     dlclose(handle);
+    qWarning("No sound: %s is not this program's media library", file.c_str());
     return nullptr;
   }
   return backend;
