@@ -49,20 +49,6 @@ void OnSignal(int sig) {
   raise(sig);
 }
 
-double Min(const std::vector<double>& v) { return v.empty() ? 0 : *std::min_element(v.begin(), v.end()); }
-double Max(const std::vector<double>& v) { return v.empty() ? 0 : *std::max_element(v.begin(), v.end()); }
-
-void Register(const char* name, void (*fn)(benchmark::State&), int runs) {
-  benchmark::RegisterBenchmark(name, fn)
-      ->UseManualTime()
-      ->Iterations(1)
-      ->Repetitions(runs)
-      ->ReportAggregatesOnly(true)
-      ->Unit(benchmark::kMillisecond)
-      ->ComputeStatistics("min", Min)
-      ->ComputeStatistics("max", Max);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -92,15 +78,15 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
       rc = 1;
     } else {
-      Register("ReaderOpen", bench::ReaderOpen, 15);
-      Register("Bare/ReaderOpen", bench::BareReaderOpen, 30);
-      Register("EntryChange", bench::EntryChange, 12);
-      Register("Bare/EntryChange", bench::BareEntryChange, 30);
-      Register("ColdStart/recitor", bench::ColdStartRecitor, 8);
-      Register("ColdStart/barewindow", bench::ColdStartBareWindow, 8);
-      Register("Memory/recitor", bench::MemoryRecitor, 3);
-      Register("Memory/barewindow", bench::MemoryBareWindow, 3);
-      Register("Memory/bareweb", bench::MemoryBareWeb, 3);
+      bench::RegisterRuns("ReaderOpen", bench::ReaderOpen, 15);
+      bench::RegisterRuns("Bare/ReaderOpen", bench::BareReaderOpen, 30);
+      bench::RegisterRuns("EntryChange", bench::EntryChange, 12);
+      bench::RegisterRuns("Bare/EntryChange", bench::BareEntryChange, 30);
+      bench::RegisterRuns("ColdStart/recitor", bench::ColdStartRecitor, 8);
+      bench::RegisterRuns("ColdStart/barewindow", bench::ColdStartBareWindow, 8);
+      bench::RegisterRuns("Memory/recitor", bench::MemoryRecitor, 3);
+      bench::RegisterRuns("Memory/barewindow", bench::MemoryBareWindow, 3);
+      bench::RegisterRuns("Memory/bareweb", bench::MemoryBareWeb, 3);
 
       using Row = bench::TableReporter::Row;
       bench::TableReporter table({

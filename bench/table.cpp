@@ -1,5 +1,6 @@
 #include "table.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace bench {
@@ -70,6 +71,19 @@ void TableReporter::Finalize() {
     if (!s.error.empty()) std::printf("! %s: %s\n", name.c_str(), s.error.c_str());
   }
   std::fflush(stdout);
+}
+
+void RegisterRuns(const char* name, void (*fn)(benchmark::State&), int runs) {
+  auto min = [](const std::vector<double>& v) { return v.empty() ? 0 : *std::min_element(v.begin(), v.end()); };
+  auto max = [](const std::vector<double>& v) { return v.empty() ? 0 : *std::max_element(v.begin(), v.end()); };
+  benchmark::RegisterBenchmark(name, fn)
+      ->UseManualTime()
+      ->Iterations(1)
+      ->Repetitions(runs)
+      ->ReportAggregatesOnly(true)
+      ->Unit(benchmark::kMillisecond)
+      ->ComputeStatistics("min", min)
+      ->ComputeStatistics("max", max);
 }
 
 }  // namespace bench

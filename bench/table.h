@@ -40,4 +40,8 @@ class TableReporter : public benchmark::BenchmarkReporter {
   std::map<std::string, Stats> stats_;  // by benchmark
 };
 
+// Registers `fn` to run `runs` times, one timed iteration each, for the
+// table: its median, min and max.
+void RegisterRuns(const char* name, void (*fn)(benchmark::State&), int runs);
+
 }  // namespace bench

@@ -153,17 +153,6 @@ void BareTranslationOpen(benchmark::State& state) {
   Report(state, {QVBENCH_BAREWEB, folder + "/temp.htm"});
 }
 
-void Register(const char* name, void (*fn)(benchmark::State&), int runs) {
-  benchmark::RegisterBenchmark(name, fn)
-      ->UseManualTime()
-      ->Iterations(1)
-      ->Repetitions(runs)
-      ->ReportAggregatesOnly(true)
-      ->Unit(benchmark::kMillisecond)
-      ->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); })
-      ->ComputeStatistics("max", [](const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); });
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -193,8 +182,8 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
     rc = 1;
   } else {
-    Register("TranslationOpen", TranslationOpen, 6);
-    Register("Bare/TranslationOpen", BareTranslationOpen, 6);
+    bench::RegisterRuns("TranslationOpen", TranslationOpen, 6);
+    bench::RegisterRuns("Bare/TranslationOpen", BareTranslationOpen, 6);
     using Row = bench::TableReporter::Row;
     bench::TableReporter table({
         Row{"translation: click -> page painted",

@@ -206,20 +206,6 @@ void MemoryAt(benchmark::State& state, int position) {
 void MemoryPlaying(benchmark::State& state) { MemoryAt(state, kTitle0.position); }
 void MemoryEmpty(benchmark::State& state) { MemoryAt(state, 2); }  // no movie in package 1
 
-double Min(const std::vector<double>& v) { return v.empty() ? 0 : *std::min_element(v.begin(), v.end()); }
-double Max(const std::vector<double>& v) { return v.empty() ? 0 : *std::max_element(v.begin(), v.end()); }
-
-void Register(const char* name, void (*fn)(benchmark::State&), int runs) {
-  benchmark::RegisterBenchmark(name, fn)
-      ->UseManualTime()
-      ->Iterations(1)
-      ->Repetitions(runs)
-      ->ReportAggregatesOnly(true)
-      ->Unit(benchmark::kMillisecond)
-      ->ComputeStatistics("min", Min)
-      ->ComputeStatistics("max", Max);
-}
-
 // A program folder holding registered copies of poem and verse package 1.
 std::string InstallReader() {
   const std::string folder = bench::NewFolder("verse");
@@ -258,10 +244,10 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
       rc = 1;
     } else {
-      Register("TitleChange", TitleChange, 12);
-      Register("Bare/TitleChange", BareTitleChange, 30);
-      Register("Memory/Playing", MemoryPlaying, 3);
-      Register("Memory/EmptyPlayer", MemoryEmpty, 3);
+      bench::RegisterRuns("TitleChange", TitleChange, 12);
+      bench::RegisterRuns("Bare/TitleChange", BareTitleChange, 30);
+      bench::RegisterRuns("Memory/Playing", MemoryPlaying, 3);
+      bench::RegisterRuns("Memory/EmptyPlayer", MemoryEmpty, 3);
 
       using Row = bench::TableReporter::Row;
       bench::TableReporter table({
