@@ -365,5 +365,4 @@ void WhileShown(const std::vector<std::string>& argv, const std::vector<std::str
   StartOnce(*gX, argv, env, whileUp);
 }
 
-
 }  // namespace bench

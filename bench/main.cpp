@@ -16,6 +16,7 @@
 
 #include "cold_start.h"
 #include "memory_bench.h"
+#include "pump.h"
 #include "qv/media.h"
 #include "reader_bench.h"
 #include "support.h"
@@ -35,14 +36,6 @@ class BenchApp : public QApplication {
   }
 };
 
-QtMessageHandler gQtMessages = nullptr;
-
-// The offscreen platform cannot raise windows, and says so at every show.
-void QuietOffscreen(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-  if (message == QLatin1String("This plugin does not support raise()")) return;
-  gQtMessages(type, context, message);
-}
-
 void OnSignal(int sig) {
   bench::KillTrackedChildren();
   signal(sig, SIG_DFL);
@@ -52,13 +45,8 @@ void OnSignal(int sig) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const char* tmp = std::getenv("TMPDIR");
-  std::string root = std::filesystem::canonical(tmp && *tmp ? tmp : "/tmp").string() + "/qvbench-XXXXXX";
-  if (!mkdtemp(root.data())) {
-    std::perror("qvbench: scratch folder");
-    return 1;
-  }
-  bench::SetRoot(root);
+  const std::string root = bench::MakeRoot("qvbench");
+  if (root.empty()) return 1;
   // Nothing of the user's: registry and runtime folder are the run's own.
   setenv("QIRAVO_REGISTRY", (root + "/registry").c_str(), 1);
   setenv("QIRAVO_RUNTIME_DIR", (root + "/runtime").c_str(), 1);
@@ -68,7 +56,7 @@ int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   for (int sig : {SIGINT, SIGTERM, SIGHUP}) signal(sig, OnSignal);
 
-  gQtMessages = qInstallMessageHandler(QuietOffscreen);
+  bench::QuietOffscreenMessages();
 
   int rc = 0;
   {

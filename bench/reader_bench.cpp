@@ -15,10 +15,10 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
-#include <thread>
 
 #include "jmenu.h"
 #include "qv/forms.h"
+#include "pump.h"
 #include "support.h"
 
 namespace bench {
@@ -28,21 +28,6 @@ namespace {
 // its position is well past the new one's first period.
 constexpr int kListenMs = 150;
 constexpr int kTimeoutMs = 5000;
-
-// Runs the event loop until `pred` holds or `timeoutMs` has passed.
-template <typename Pred>
-bool PumpUntil(Pred pred, int timeoutMs) {
-  const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (!pred() && Clock::now() < end) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    std::this_thread::sleep_for(std::chrono::microseconds(200));
-  }
-  return pred();
-}
-
-void Pump(int ms) {
-  PumpUntil([] { return false; }, ms);
-}
 
 // The first paint of a page picture (the widget of that object name)
 // after Arm.

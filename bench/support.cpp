@@ -60,6 +60,17 @@ void KillTrackedChildren() {
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
+std::string MakeRoot(const std::string& prefix) {
+  const char* tmp = std::getenv("TMPDIR");
+  std::string root = std::filesystem::canonical(tmp && *tmp ? tmp : "/tmp").string() + "/" + prefix + "-XXXXXX";
+  if (!mkdtemp(root.data())) {
+    std::perror((prefix + ": scratch folder").c_str());
+    return {};
+  }
+  gRoot = root;
+  return root;
+}
+
 const std::string& Root() { return gRoot; }
 void SetRoot(const std::string& path) { gRoot = path; }
 

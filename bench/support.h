@@ -18,7 +18,9 @@ using Clock = std::chrono::steady_clock;
 double Ms(Clock::duration d);
 
 // The run's scratch folder (made by main, removed at exit) and a fresh
-// subfolder of it.
+// subfolder of it. MakeRoot makes it under $TMPDIR (or /tmp), its name
+// `prefix` and a unique ending; empty, said on stderr, when it cannot.
+std::string MakeRoot(const std::string& prefix);
 const std::string& Root();
 void SetRoot(const std::string& path);
 std::string NewFolder(const std::string& prefix);

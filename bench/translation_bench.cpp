@@ -22,7 +22,6 @@
 #include <map>
 #include <optional>
 #include <stdexcept>
-#include <thread>
 
 #include "qv/com.h"
 #include "qv/forms.h"
@@ -162,14 +161,8 @@ int main(int argc, char** argv) {
     return RunWindowChild(1, argv, folder);
   }
 
-  const char* tmp = std::getenv("TMPDIR");
-  std::string root =
-      std::filesystem::canonical(tmp && *tmp ? tmp : "/tmp").string() + "/qvbench-translation-XXXXXX";
-  if (!mkdtemp(root.data())) {
-    std::perror("qvbench_translation: scratch folder");
-    return 1;
-  }
-  bench::SetRoot(root);
+  const std::string root = bench::MakeRoot("qvbench-translation");
+  if (root.empty()) return 1;
   gSelf = std::filesystem::canonical("/proc/self/exe").string();
   mkdir((root + "/xdg-runtime").c_str(), 0700);
   setenv("XDG_RUNTIME_DIR", (root + "/xdg-runtime").c_str(), 1);

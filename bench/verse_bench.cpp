@@ -23,12 +23,12 @@
 #include <fstream>
 #include <optional>
 #include <stdexcept>
-#include <thread>
 
 #include "qv/com.h"
 #include "qv/flash.h"
 #include "qv/forms.h"
 #include "qv/media.h"
+#include "pump.h"
 #include "support.h"
 #include "table.h"
 
@@ -36,6 +36,8 @@ namespace {
 
 using bench::Clock;
 using bench::Ms;
+using bench::Pump;
+using bench::PumpUntil;
 
 constexpr int kTimeoutMs = 10000;
 // How long a movie plays before the next title is chosen, so that its
@@ -51,20 +53,6 @@ struct Title {
 };
 const Title kTitle0{0, 2224, "movie101.swf"};
 const Title kTitle1{1, 797, "movie102.swf"};
-
-template <typename Pred>
-bool PumpUntil(Pred pred, int timeoutMs) {
-  const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (!pred() && Clock::now() < end) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    std::this_thread::sleep_for(std::chrono::microseconds(200));
-  }
-  return pred();
-}
-
-void Pump(int ms) {
-  PumpUntil([] { return false; }, ms);
-}
 
 // The open reader's controls, while the benchmarks run inside it.
 QPointer<qv::ListBox> gList3;
@@ -95,13 +83,6 @@ class BenchApp : public QApplication {
     return done;
   }
 };
-
-QtMessageHandler gQtMessages = nullptr;
-
-void QuietOffscreen(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-  if (message == QLatin1String("This plugin does not support raise()")) return;
-  gQtMessages(type, context, message);
-}
 
 // Resident set size of the process, in MB.
 double RssMb() {
@@ -223,18 +204,12 @@ std::string InstallReader() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const char* tmp = std::getenv("TMPDIR");
-  std::string root =
-      std::filesystem::canonical(tmp && *tmp ? tmp : "/tmp").string() + "/qvbench-verse-XXXXXX";
-  if (!mkdtemp(root.data())) {
-    std::perror("qvbench_verse: scratch folder");
-    return 1;
-  }
-  bench::SetRoot(root);
+  const std::string root = bench::MakeRoot("qvbench-verse");
+  if (root.empty()) return 1;
   setenv("QIRAVO_REGISTRY", (root + "/registry").c_str(), 1);
   setenv("QIRAVO_AUDIO", "clock", 1);
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  gQtMessages = qInstallMessageHandler(QuietOffscreen);
+  bench::QuietOffscreenMessages();
 
   int rc = 0;
   {

@@ -6,6 +6,7 @@
 #include <optional>
 #include <thread>
 
+#include "pump.h"
 #include "support.h"
 
 class QObject;
@@ -57,19 +58,5 @@ struct Memory {
   double helpersDirtyMb = 0;
 };
 Memory ReadMemory();
-
-template <typename Pred>
-bool PumpUntil(Pred pred, int timeoutMs) {
-  const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (!pred() && Clock::now() < end) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    std::this_thread::sleep_for(std::chrono::microseconds(200));
-  }
-  return pred();
-}
-
-inline void Pump(int ms) {
-  PumpUntil([] { return false; }, ms);
-}
 
 }  // namespace bench
