@@ -138,6 +138,15 @@ class Desktop {
     XSync(dpy_, False);
   }
 
+  // Whether the server has the pointer at x, y.
+  bool PointerAt(int x, int y) {
+    Window root = 0, child = 0;
+    int rx = -1, ry = -1, wx = 0, wy = 0;
+    unsigned int mask = 0;
+    return XQueryPointer(dpy_, DefaultRootWindow(dpy_), &root, &child, &rx, &ry, &wx, &wy, &mask) && rx == x &&
+           ry == y;
+  }
+
   // The cursor shown over that window now.
   std::optional<Shown> ShownThere() {
     PointAtWindow();
@@ -225,7 +234,7 @@ class DesktopCursor : public ::testing::Test {
     before = desktop.ShownThere();
     ASSERT_TRUE(before.has_value());
     ASSERT_TRUE(before->width > 1 && before->pixels != std::vector<std::uint32_t>(before->pixels.size(), 0u));
-    for (const char* f : {"recitor", "libqvplatform.so"})
+    for (const char* f : {"recitor", "libqvplatform.so", QV_MEDIA_LIBRARY})
       std::filesystem::copy_file(qvtest::StageDir() + "/" + f, box.file(f));
   }
   void TearDown() override {
@@ -255,15 +264,34 @@ class DesktopCursor : public ::testing::Test {
     }, seconds);
   }
 
+  // Runs xdotool, which may take a while on a loaded machine but never
+  // holds the test beyond its deadline.
   static void Xdotool(const QStringList& args) {
-    EXPECT_EQ(QProcess::execute("xdotool", args), 0) << args.join(' ').toStdString();
+    QProcess p;
+    p.start("xdotool", args);
+    const bool done = p.waitForStarted(30000) && p.waitForFinished(30000);
+    if (!done) {
+      p.kill();
+      p.waitForFinished(5000);
+    }
+    EXPECT_TRUE(done && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0)
+        << "xdotool " << args.join(' ').toStdString();
   }
-  void ClickAt(int x, int y) { Xdotool({"mousemove", "--sync", QString::number(x), QString::number(y), "click", "1"}); }
+  // The pointer moved to x, y, and there once the server has it there.
+  void MoveTo(int x, int y) {
+    Xdotool({"mousemove", QString::number(x), QString::number(y)});
+    EXPECT_TRUE(WaitFor([&] { return desktop.PointerAt(x, y); }, 30)) << "pointer at " << x << ", " << y;
+  }
+  void ClickAt(int x, int y) {
+    MoveTo(x, y);
+    Xdotool({"click", "1"});
+  }
   // Option button N of the settings window on the 1024 x 768 screen.
   void ClickOption(int n) { ClickAt(112 + 120 + 40 * ((n - 1) % 5) + 16, 84 + 160 + 48 * ((n - 1) / 5) + 20); }
   void AnswerBox(const QString& title) {
     ASSERT_TRUE(WaitFor([&] { return desktop.Windows(title) == 1; }, 60)) << title.toStdString();
-    Xdotool({"mousemove", "--sync", "512", "384", "key", "Return"});
+    MoveTo(512, 384);
+    Xdotool({"key", "Return"});
     ASSERT_TRUE(WaitFor([&] { return desktop.Windows(title) == 0; }, 60)) << title.toStdString();
   }
   bool Ended(int seconds = 60) {
